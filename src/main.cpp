@@ -1,0 +1,9 @@
+#include "ui/program.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    return zettors::runProgram(application);
+}

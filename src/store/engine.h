@@ -1,0 +1,104 @@
+#pragma once
+
+// The database engine adapter: SQLite behind the small interface the store
+// needs. One Connection per operation (open, work, close); a batch may keep one
+// connection and one transaction. Errors are values (EngineError), never thrown.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zettors {
+
+// Error numbers callers test for keep the values users have seen for years.
+inline constexpr qint64 kErrCannotOpen = -2147467259;  // database cannot be opened
+inline constexpr qint64 kErrNoSuchTable = -2147217865; // table does not exist
+inline constexpr qint64 kErrTableExists = -2147217887; // table already exists
+
+struct EngineError {
+    qint64 number = 0; // 0 = no error
+    QString description;
+    bool isError() const { return number != 0; }
+};
+
+class Connection final {
+public:
+    enum class Mode { ReadWrite, Create };
+
+    // Opens the data source of a connection string ("...;Data Source=<path>").
+    // Only Mode::Create may create a missing file. Check isOpen() / error().
+    explicit Connection(const QString &connString, Mode mode = Mode::ReadWrite);
+    ~Connection();
+    Q_DISABLE_COPY_MOVE(Connection)
+
+    bool isOpen() const { return m_db != nullptr; }
+    const EngineError &error() const { return m_error; }
+    sqlite3 *handle() const { return m_db; }
+    QString path() const { return m_path; }
+
+    // Runs one statement that returns no rows; positional '?' parameters.
+    bool exec(const QString &sql, const QVariantList &params = {});
+    qint64 lastInsertId() const;
+    int changes() const;
+
+    bool begin();
+    bool commit();
+    void rollback();
+
+    // User tables in creation order, without SQLite's own or helper tables.
+    QStringList tables();
+
+    // Sets the error from the connection's last SQLite failure (used by Statement).
+    void setErrorFromEngine(int code);
+    void setError(qint64 number, const QString &description);
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    EngineError m_error;
+};
+
+// One prepared statement; finalised by the destructor.
+class Statement final {
+public:
+    Statement(Connection &connection, const QString &sql, const QVariantList &params = {});
+    ~Statement();
+    Q_DISABLE_COPY_MOVE(Statement)
+
+    bool isValid() const { return m_stmt != nullptr; }
+    void bind(int index, const QVariant &value); // 1-based; a null QVariant binds NULL
+
+    // Steps to the next row: true while a row is there; false at the end or on
+    // error (then the connection's error() is set and hasError() is true).
+    bool next();
+    bool hasError() const { return m_failed; }
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    bool isNull(int column) const;
+    QString text(int column) const;   // null reads as empty text
+    qint64 integer(int column) const;
+    QVariant value(int column) const; // null, integer, real or text
+
+private:
+    Connection &m_connection;
+    sqlite3_stmt *m_stmt = nullptr;
+    bool m_failed = false;
+};
+
+// A table name as a quoted SQLite identifier: "name" with '"' doubled.
+QString quoteIdentifier(const QString &name);
+
+// Dates. Stored: "YYYY-MM-DD HH:MM:SS", which sorts. Written by the program as
+// "yyyy-m-d h:m:s", the general date format, or a file time; all go through
+// toStoredDate. Empty text when the input is not a date.
+QString toStoredDate(const QString &dateText);
+QString toStoredDate(const QDateTime &dateTime);
+// The general date format shown to the user: the locale's short date and time.
+QString toGeneralDate(const QString &storedDate);
+QString generalDateFormat();
+
+} // namespace zettors
