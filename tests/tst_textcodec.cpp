@@ -3,6 +3,7 @@
 #include "transfer/textcodec.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QTest>
 
 using namespace zettors;
@@ -404,7 +405,20 @@ private slots:
             << "UTF-8" << hex("4180") << units({'A', 0xFFFD});
         QTest::newRow("UTF-8, surrogate encoded")
             << "UTF-8" << hex("eda08041") << units({0xFFFD, 0xFFFD, 0xFFFD, 'A'});
-        QTest::newRow("UTF-8, cut off") << "UTF-8" << hex("41e4b8") << units({'A', 0xFFFD, 0xFFFD});
+        // Each maximal ill-formed subsequence is one U+FFFD.
+        QTest::newRow("UTF-8, cut off") << "UTF-8" << hex("41e4b8") << units({'A', 0xFFFD});
+        QTest::newRow("UTF-8, four-byte form cut off")
+            << "UTF-8" << hex("f09f9841") << units({0xFFFD, 'A'});
+        QTest::newRow("UTF-8, overlong")
+            << "UTF-8" << hex("c080e08080") << units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD});
+        QTest::newRow("UTF-8, past U+10FFFF")
+            << "UTF-8" << hex("f4908080") << units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD});
+        QTest::newRow("UTF-8, never a lead")
+            << "UTF-8" << hex("f5fe41ff") << units({0xFFFD, 0xFFFD, 'A', 0xFFFD});
+        QTest::newRow("UTF-8, lead without trail")
+            << "UTF-8" << hex("c341e4b841") << units({0xFFFD, 'A', 0xFFFD, 'A'});
+        QTest::newRow("UTF-8, highest and lowest")
+            << "UTF-8" << hex("f48fbfbfe0a080c280") << units({0xDBFF, 0xDFFF, 0x800, 0x80});
         QTest::newRow("GBK, bad trail byte") << "GBK" << hex("812041") << units({0xFFFD, ' ', 'A'});
         QTest::newRow("GBK, cut off") << "GBK" << hex("41d6") << units({'A', 0xFFFD});
         QTest::newRow("CP1252, unassigned")
@@ -420,6 +434,53 @@ private slots:
         QVERIFY(putBytes(m_path, bytes));
         int encoding = 0;
         QCOMPARE(readTextFile(m_path, encoding), text);
+    }
+
+    void utf8MatchesQtOnValidText()
+    {
+        // Every alignment of multi-byte forms against the sixteen-byte ASCII
+        // steps, compared with Qt's decoder, which agrees on valid input.
+        const QString forms[] = {u"é"_qs, u"中"_qs, u"😀"_qs, u"\uFEFF"_qs};
+        for (int run = 0; run < 40; ++run) {
+            for (const QString &form : forms) {
+                const QString text = QString(run, u'x') + form + QString(run % 17, u'y') + form;
+                const QByteArray bytes = text.toUtf8();
+                QStringDecoder qt(QStringConverter::Utf8,
+                                  QStringConverter::Flag::Stateless |
+                                      QStringConverter::Flag::ConvertInitialBom);
+                QCOMPARE(decodeAnsi(bytes), QString(qt.decode(bytes)));
+                QCOMPARE(decodeAnsi(bytes), text);
+            }
+        }
+    }
+
+    void readingInPlaceMatchesDecoding_data()
+    {
+        QTest::addColumn<int>("encoding");
+        QTest::newRow("UTF-8") << 1;
+        QTest::newRow("ANSI in UTF-8") << 0;
+    }
+    void readingInPlaceMatchesDecoding()
+    {
+        // The reader decodes inside the buffer it read into; a file with every
+        // kind of sequence, errors included, must give what decoding from a
+        // separate buffer gives.
+        QFETCH(int, encoding);
+        const QByteArray pieces[] = {"plain ascii text ", hex("c3a9"),   hex("e4b8ad"),
+                                     hex("f09f9880"),     hex("80"),     hex("e4b8"),
+                                     hex("eda080"),       hex("0d0a"),   QByteArray(37, 'z'),
+                                     hex("f4908080"),     hex("efbbbf"), hex("c2")};
+        QByteArray bytes = "x";
+        quint32 state = 7;
+        while (bytes.size() < 300000) {
+            state = state * 1664525u + 1013904223u;
+            bytes += pieces[(state >> 16) % std::size(pieces)];
+        }
+        QVERIFY(putBytes(m_path, bytes));
+        int asked = encoding;
+        const QString read = readTextFile(m_path, asked);
+        QCOMPARE(read.size(), decodeAnsi(bytes).size());
+        QVERIFY(read == decodeAnsi(bytes));
     }
 
     void charCodes_data()
