@@ -47,8 +47,16 @@ constexpr char16_t Tab = u'\t';
 // replacement ("," + CR LF instead of ", ") cannot take part in a later
 // match. Replacing the four one after the other therefore equals one scan
 // that tries all four at every "/".
-constexpr std::array<std::u16string_view, 4> AddressSuffixes = {u"/zqb@zqb, ", u"/zqb, ",
-                                                                u"/zqbne@zqbne, ", u"/zqbne, "};
+struct AddressSuffix {
+    std::u16string_view lower;       // what is looked for, in any letter case
+    std::u16string_view replacement; // as written in the rule: upper case
+};
+constexpr std::array<AddressSuffix, 4> AddressSuffixes = {{
+    {u"/zqb@zqb, ", u"/ZQB@ZQB,\r\n"},
+    {u"/zqb, ", u"/ZQB,\r\n"},
+    {u"/zqbne@zqbne, ", u"/ZQBNE@ZQBNE,\r\n"},
+    {u"/zqbne, ", u"/ZQBNE,\r\n"},
+}};
 
 // Case-insensitive for the ASCII letters, exact for everything else. No
 // character outside ASCII folds to z, q, b, n or e.
@@ -76,18 +84,14 @@ QString breakAddressLists(const QString &text)
     for (qsizetype i = 0; i < n; ++i) {
         if (src[i] != u'/')
             continue;
-        for (std::u16string_view suffix : AddressSuffixes) {
-            if (!matchesAt(src + i, n - i, suffix))
+        for (const AddressSuffix &suffix : AddressSuffixes) {
+            if (!matchesAt(src + i, n - i, suffix.lower))
                 continue;
             if (out.isNull())
                 out.reserve(n + n / 8 + 2);
             out.append(QStringView(src + copied, i - copied));
-            // The replacement is the suffix as written in the rule: upper case.
-            const std::u16string_view kept = suffix.substr(0, suffix.size() - 1);
-            for (char16_t c : kept)
-                out.append(QChar(c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c));
-            out.append(u"\r\n");
-            i += qsizetype(suffix.size()) - 1;
+            out.append(QStringView(suffix.replacement));
+            i += qsizetype(suffix.lower.size()) - 1;
             copied = i + 1;
             break;
         }
