@@ -2,8 +2,6 @@
 
 #include "transfer/textcodec.h"
 
-#include <QHash>
-
 #include <array>
 #include <memory>
 
@@ -325,8 +323,9 @@ Action actionForCode(int code)
 }
 
 struct CodeCache {
+    using PlaneTable = std::array<Action, 0x100000>;
     std::array<Action, 0x10000> units{}; // single code units, lone surrogates included
-    QHash<char32_t, Action> pairs;       // characters beyond U+FFFF
+    std::unique_ptr<PlaneTable> pairs;   // characters beyond U+FFFF, made when first met
 };
 
 QString cleanWith(const QString &text, CodeCache &cache, CharCodeFunction codeOf)
@@ -342,11 +341,12 @@ QString cleanWith(const QString &text, CodeCache &cache, CharCodeFunction codeOf
         Action action;
         if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
             width = 2;
-            const char32_t point = QChar::surrogateToUcs4(c, src[i + 1]);
-            auto found = cache.pairs.constFind(point);
-            if (found == cache.pairs.constEnd())
-                found = cache.pairs.insert(point, actionForCode(codeOf(text, i)));
-            action = *found;
+            if (!cache.pairs)
+                cache.pairs = std::make_unique<CodeCache::PlaneTable>();
+            Action &known = (*cache.pairs)[QChar::surrogateToUcs4(c, src[i + 1]) - 0x10000];
+            if (known == Action::Unknown)
+                known = actionForCode(codeOf(text, i));
+            action = known;
         } else {
             action = cache.units[c];
             if (action == Action::Unknown) {
