@@ -6,6 +6,9 @@
 #include <QStringDecoder>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace zettors;
 
 namespace
@@ -176,6 +179,24 @@ private slots:
         QCOMPARE(bytesOf(m_path), hex("efbbbf") + "short");
     }
 
+    void shortWriteIsAFailure()
+    {
+        // A file size limit stands in for a full disk: the write stops part
+        // way, and the caller must hear of it.
+        struct rlimit saved;
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        struct rlimit limit = saved;
+        limit.rlim_cur = 10;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+        int encoding = 1;
+        const bool written = writeTextFile(m_path, QString(100, u'x'), false, encoding, 1, true);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        QVERIFY(!written);
+        QCOMPARE(bytesOf(m_path).size(), 10);
+    }
+
     void readMarkedFile_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -246,6 +267,11 @@ private slots:
         QTest::newRow("UTF-16 BE odd length") << hex("feff004142") << -1 << u"A"_qs << 3;
         QTest::newRow("UTF-16 BE odd, no mark") << hex("004142") << 3 << u"A"_qs << 3;
         QTest::newRow("UTF-16 BE one byte") << hex("41") << 3 << QString() << 3;
+        // Marks cut short are no marks: the bytes are text.
+        QTest::newRow("two thirds of the UTF-8 mark") << hex("efbb") << -1 << units({0xFFFD}) << 0;
+        QTest::newRow("half a UTF-16 mark") << hex("fe") << -1 << units({0xFFFD}) << 0;
+        QTest::newRow("three quarters of the UTF-32 BE mark")
+            << hex("0000fe") << -1 << units({0, 0, 0xFFFD}) << 0;
         QTest::newRow("UTF-32 LE with text") << hex("fffe000041000000") << -1 << QString() << 4;
         QTest::newRow("UTF-32 BE with text") << hex("0000feff00000041") << -1 << QString() << 5;
         QTest::newRow("UTF-32 LE asked") << hex("41000000") << 4 << QString() << 4;
