@@ -6,7 +6,8 @@
 
 using namespace zettors;
 
-class TestRecordTextBox : public QObject {
+class TestRecordTextBox : public QObject
+{
     Q_OBJECT
 private slots:
     void textRoundTrip_data()
@@ -14,12 +15,15 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
         QTest::newRow("plain") << QStringLiteral("abc") << QStringLiteral("abc");
-        QTest::newRow("crlf") << QStringLiteral("one\r\ntwo\r\n") << QStringLiteral("one\r\ntwo\r\n");
+        QTest::newRow("crlf") << QStringLiteral("one\r\ntwo\r\n")
+                              << QStringLiteral("one\r\ntwo\r\n");
         QTest::newRow("lone lf becomes crlf") << QStringLiteral("a\nb") << QStringLiteral("a\r\nb");
         QTest::newRow("lone cr becomes crlf") << QStringLiteral("a\rb") << QStringLiteral("a\r\nb");
         QTest::newRow("empty lines") << QStringLiteral("\r\n\r\nx") << QStringLiteral("\r\n\r\nx");
-        QTest::newRow("nbsp and tab kept") << QStringLiteral("a\u00a0b\tc") << QStringLiteral("a\u00a0b\tc");
-        QTest::newRow("chinese") << QStringLiteral("中文\r\n测试") << QStringLiteral("中文\r\n测试");
+        QTest::newRow("nbsp and tab kept")
+            << QStringLiteral("a\u00a0b\tc") << QStringLiteral("a\u00a0b\tc");
+        QTest::newRow("chinese") << QStringLiteral("中文\r\n测试")
+                                 << QStringLiteral("中文\r\n测试");
     }
     void textRoundTrip()
     {
