@@ -145,6 +145,18 @@ private slots:
         verifyFrames();
     }
 
+    void labelsSizeThemselvesToTheirCaptions()
+    {
+        QLabel *date = m_w->lblDate;
+        const int before = date->width();
+        date->setText(QStringLiteral("2024-05-06 07:08 and a longer caption"));
+        QTRY_COMPARE(date->size(), date->sizeHint());
+        QVERIFY(date->width() > before);
+        // The next layout pass right-aligns it again.
+        m_w->Form_Resize();
+        QCOMPARE(twLeft(date), W - twWidth(date) - 5 * Px);
+    }
+
     void resizeRecomputesEverything()
     {
         resizeClient(900, 500);
