@@ -410,12 +410,17 @@ private slots:
     void minimisedChangesNothing()
     {
         frmMain &w = *m_w;
+        // A dragged splitter, which any layout pass would put back at a quarter.
+        w.fraSplitter_MouseDown(0, LeftButton, 0, 0, 0);
+        w.fraSplitter_MouseMove(0, LeftButton, 0, -1200, 0);
+        w.fraSplitter_MouseUp(0, LeftButton, 0, 0, 0);
+        QCOMPARE(twLeft(w.fraSplitter[0]), 1500.0);
         const QList<QRect> before = geometries();
         w.showMinimized();
         QTRY_VERIFY(w.isMinimized());
-        // Whatever size the window system reports while minimised, nothing moves.
-        w.resize(200, 100);
-        QCoreApplication::processEvents();
+        QCOMPARE(geometries(), before);
+        // Whatever size the client area gets while minimised, nothing moves.
+        w.client()->resize(200, 100);
         w.Form_Resize();
         QCOMPARE(geometries(), before);
     }
