@@ -469,6 +469,10 @@ private slots:
         QVERIFY(!m_w->lstHeads->isHidden());
         QTest::mouseClick(m_w->windowHandle(), Qt::LeftButton, {}, clientPoint(7, 30));
         QVERIFY(m_w->lstHeads->isHidden());
+        // The etched edge of the top panel lies over the background without taking clicks.
+        QVERIFY(m_w->shpEdge[0]->geometry().contains(QPoint(5, 10)));
+        QTest::mouseClick(m_w->windowHandle(), Qt::LeftButton, {}, clientPoint(5, 10));
+        QVERIFY(!m_w->lstHeads->isHidden());
         // A press on a control that lets it through is no background click.
         const QPoint onLabel = m_w->lblRemarks[0]->geometry().center();
         const bool hidden = m_w->lstHeads->isHidden();
