@@ -146,7 +146,7 @@ void frmMain::createControls()
     ucStatusLeft = named(new ucStatus(c), QStringLiteral("ucStatusLeft"));
     ucStatusRight = named(new ucStatus(c), QStringLiteral("ucStatusRight"));
     for (ucStatus *pane : {ucStatusLeft, ucStatusRight}) {
-        pane->setFont_(statusFont);
+        pane->setCaptionFont(statusFont);
         pane->setCaption(QString());
         setTwGeometry(pane, 0, 0, 3000, StatusHeight);
     }
