@@ -3,6 +3,7 @@
 #include "editing/normaliser.h"
 #include "startup/bilingual.h"
 #include "startup/errortext.h"
+#include "store/batch.h"
 #include "store/clsmd5.h"
 #include "store/records.h"
 
@@ -82,9 +83,8 @@ namespace
 {
 
 // Both batch repairs walk the listed records on one connection and write one
-// column each. One transaction makes a long list take seconds instead of
-// minutes; after a failure the records done so far are committed, as if each
-// had been its own statement.
+// column each, in one transaction with the outcome of one commit per record:
+// after a failure the records before it keep their new values.
 template <typename NewValue>
 BatchRepairResult repairListed(const ConnectionState &conn, const QList<qint32> &ids,
                                const QString &operation, const QString &column, NewValue newValue)
@@ -99,28 +99,18 @@ BatchRepairResult repairListed(const ConnectionState &conn, const QList<qint32> 
     }
     const QString update =
         QStringLiteral("UPDATE %1 SET %2=? WHERE ID=?").arg(quoteIdentifier(conn.table), column);
-    const bool inTransaction = db.begin();
-    for (const qint32 id : ids) {
-        const RecordText record = getRecText(db, conn.table, id);
+    const BatchResult batch = runBatch(db, int(ids.size()), [&](int i) {
+        const RecordText record = getRecText(db, conn.table, ids.at(i));
         if (record.error.isError()) {
-            result.failedId = id;
-            result.error = record.error;
-            break;
+            db.setError(record.error.number, record.error.description);
+            return false;
         }
-        if (!db.exec(update, {newValue(record.text), id})) {
-            result.failedId = id;
-            result.error = db.error();
-            break;
-        }
-        ++result.updated;
-    }
-    if (inTransaction && !db.commit()) {
-        if (!result.error.isError()) {
-            result.failedId = ids.isEmpty() ? 0 : ids.last();
-            result.error = db.error();
-        }
-        result.updated = 0;
-        db.rollback();
+        return db.exec(update, {newValue(record.text), ids.at(i)});
+    });
+    result.updated = batch.done;
+    if (batch.error.isError()) {
+        result.error = batch.error;
+        result.failedId = batch.done < ids.size() ? ids.at(batch.done) : 0;
     }
     return result;
 }
