@@ -2,7 +2,11 @@
 // compaction, each beside a reference measured in the same run on the same
 // file. Prints a table; asserts nothing.
 //
-//   bench_store [--sizes 10000,100000] [--runs 5]
+//   bench_store [--sizes 10000,100000] [--runs 5] [--with-indexes]
+//
+// --with-indexes measures a variant of each corpus with two extra indexes (one
+// covering the title list's order and columns, one on the digest), to show
+// what such indexes would buy; without it the file has the plain table.
 
 #include "common/corpus.h"
 
@@ -320,9 +324,17 @@ void benchCompaction(int records, const QString &cached, const QString &work)
 {
     QString error;
     CompactResult last;
+    ConnectionState conn;
+    conn.connString = connStringFor(work);
+    conn.table = corpusTable();
+    // Compacted after the duplicate removal, so there are free pages to drop.
+    const auto prepare = [&] {
+        copyCorpus(cached, work, error);
+        delDupRec(conn);
+    };
     const int runs = std::max(1, g_runs / 2);
     const double program = timeMs(
-        runs, [&] { last = compactDb(work); }, [&] { copyCorpus(cached, work, error); });
+        runs, [&] { last = compactDb(work); }, prepare);
     const QString target = work + QStringLiteral(".vacuumed");
     const double reference = timeMs(
         runs,
@@ -337,13 +349,41 @@ void benchCompaction(int records, const QString &cached, const QString &work)
         },
         [&] {
             QFile::remove(target);
-            copyCorpus(cached, work, error);
+            prepare();
         });
     QFile::remove(target);
-    printRow(records, QStringLiteral("compactDb"), program, reference,
+    printRow(records, QStringLiteral("compactDb after delDupRec"), program, reference,
              QStringLiteral("%1 -> %2 KB%3; ref: bare VACUUM INTO (no flush, no rename)")
                  .arg(kilobytesText(last.before), kilobytesText(last.after),
                       last.ok ? QString() : QStringLiteral(" FAILED: ") + last.message));
+}
+
+// A cached copy of the corpus with the two experimental indexes.
+QString indexedVariant(const QString &cached, QString &error)
+{
+    const QString path = QString(cached).replace(QStringLiteral(".mdb"), QStringLiteral("-ix.mdb"));
+    if (QFileInfo(path).size() > 0)
+        return path;
+    const QString partial = path + QStringLiteral(".part");
+    if (!copyCorpus(cached, partial, error))
+        return {};
+    {
+        Connection db(connStringFor(partial));
+        const QString table = quoteIdentifier(corpusTable());
+        if (!db.exec(
+                QStringLiteral("CREATE INDEX ZTLISTIDX ON %1 (ZTTYPE, ZTDATE, ID, ZTHEAD, ZTLINK)")
+                    .arg(table)) ||
+            !db.exec(
+                QStringLiteral("CREATE INDEX ZTMD5IDX ON %1 (ZTMD5, ZTDATE, ID)").arg(table))) {
+            error = db.error().description;
+            return {};
+        }
+    }
+    if (!QFile::rename(partial, path)) {
+        error = QStringLiteral("cannot rename %1").arg(partial);
+        return {};
+    }
+    return path;
 }
 
 } // namespace
@@ -353,6 +393,7 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     QList<int> sizes{10000, 100000};
     const QStringList args = application.arguments();
+    const bool withIndexes = args.contains(QStringLiteral("--with-indexes"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--sizes")) {
             sizes.clear();
@@ -368,8 +409,10 @@ int main(int argc, char **argv)
     QDir().mkpath(workFolder);
     app().programFolder = workFolder; // compaction's temporary file goes here
 
-    std::printf("store benchmarks: medians of %d runs (destructive figures: %d), data in %s\n\n",
-                g_runs, std::max(1, g_runs / 2), qPrintable(dataFolder));
+    std::printf("store benchmarks: medians of %d runs (destructive figures: %d), data in %s%s\n",
+                g_runs, std::max(1, g_runs / 2), qPrintable(dataFolder),
+                withIndexes ? ", with the experimental indexes" : "");
+    std::printf("ratio = reference / zettors (above 1: zettors is faster)\n\n");
     printHeader();
     for (const int records : sizes) {
         CorpusSpec spec;
@@ -378,7 +421,9 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         QString error;
-        const QString cached = cachedCorpus(spec, error);
+        QString cached = cachedCorpus(spec, error);
+        if (!cached.isEmpty() && withIndexes)
+            cached = indexedVariant(cached, error);
         if (cached.isEmpty()) {
             std::fprintf(stderr, "corpus of %d records failed: %s\n", records, qPrintable(error));
             return 1;
