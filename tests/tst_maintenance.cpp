@@ -189,6 +189,30 @@ private slots:
         QVERIFY(result.statusText().endsWith(QStringLiteral(" (%1)").arg(result.error.number)));
     }
 
+    void failedDeleteIsNotReportedAsRemoval()
+    {
+        QList<qint64> ids;
+        for (int i = 0; i < 4; ++i)
+            ids << plantRow(m_conn, {"t", "same", "", QString("2020-01-0%1 00:00:00").arg(i + 1),
+                                     "", kDigestA});
+        {
+            // The third copy refuses to go, as a locked or damaged row would.
+            Connection db(m_conn.connString);
+            QVERIFY(db.exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON \"Memo\" WHEN "
+                                           "old.ID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                .arg(ids.at(2))));
+        }
+        const DupRemovalResult result = delDupRec(m_conn);
+        QVERIFY(result.error.isError());
+        QVERIFY(result.deleteFailed);
+        QCOMPARE(result.total, 4);
+        QCOMPARE(result.removed, 1);
+        QVERIFY2(result.statusText().startsWith(QStringLiteral("delRecord - ")),
+                 qPrintable(result.statusText()));
+        QVERIFY(!result.statusText().contains(QStringLiteral("removed from total")));
+        QCOMPARE(idsOf(m_conn), (QList<qint64>{ids.at(0), ids.at(2), ids.at(3)}));
+    }
+
     void fillsDigests()
     {
         const QString chinese = QString::fromUtf8("中文 text");
@@ -460,6 +484,7 @@ private slots:
         QTest::newRow("temporary file cannot be replaced") << "temp is a folder";
         QTest::newRow("program folder missing") << "no program folder";
         QTest::newRow("file missing") << "missing";
+        QTest::newRow("another connection is writing") << "busy";
     }
 
     void compactionFailureLeavesTheFile()
@@ -476,17 +501,35 @@ private slots:
             QVERIFY(QDir().mkpath(QDir(app().programFolder).filePath("temp.cdb/inner")));
         } else if (failure == "no program folder") {
             app().programFolder = m_env->path("gone");
-        } else {
+        } else if (failure == "missing") {
             path = m_env->path("program/Absent.mdb");
+        }
+        // A writer in the middle of a transaction: its commit must not be lost
+        // by replacing the file under it, so compaction gives up.
+        std::unique_ptr<Connection> writer;
+        const int timeout = Connection::busyTimeout();
+        if (failure == "busy") {
+            Connection::setBusyTimeout(50);
+            writer = std::make_unique<Connection>(m_conn.connString);
+            QVERIFY(writer->begin());
+            QVERIFY(writer->exec(QStringLiteral("DELETE FROM \"Memo\"")));
         }
         const QByteArray bytes = fileBytes(path);
         const CompactResult result = compactDb(path);
+        Connection::setBusyTimeout(timeout);
+        const QByteArray bytesAfter = fileBytes(path);
+        if (writer) {
+            // The writer's commit lands in the one file that stays.
+            QVERIFY(writer->commit());
+            writer.reset();
+            QCOMPARE(idsOf(m_conn), QList<qint64>{});
+        }
         QVERIFY(result.attempted);
         QVERIFY(!result.ok);
         const QString prefix = QStringLiteral("Database file not compacted:\r\n") + path + "\r\n";
         QVERIFY2(result.message.startsWith(prefix), qPrintable(result.message));
         QVERIFY2(result.message.size() > prefix.size(), "the message says why");
-        QCOMPARE(fileBytes(path), bytes);
+        QCOMPARE(bytesAfter, bytes);
         QCOMPARE(QFileInfo::exists(path), failure != "missing");
         if (failure != "temp is a folder")
             QVERIFY(!QFileInfo::exists(QDir(app().programFolder).filePath("temp.cdb")));
