@@ -55,8 +55,6 @@ InlineSearch searchInline(const QString &crlfText, const QString &pattern, int l
         const QStringView line = text.mid(lineStart, lineEnd - lineStart);
         // On an empty line every match is empty, and empty matches are not listed.
         if (!line.isEmpty()) {
-            // The 1-based position of the previous listed match in this line.
-            qsizetype position = 0;
             QRegularExpressionMatchIterator it = expression.globalMatch(line);
             while (it.hasNext()) {
                 const QRegularExpressionMatch match = it.next();
@@ -67,11 +65,8 @@ InlineSearch searchInline(const QString &crlfText, const QString &pattern, int l
                     result.outcome = InlineSearch::Outcome::TooMany;
                     return result;
                 }
-                qsizetype at = line.indexOf(found, position);
-                if (at < 0)
-                    at = match.capturedStart();
-                position = at + 1;
-                result.matches.append({static_cast<int>(lineStart + at), found.toString()});
+                result.matches.append(
+                    {static_cast<int>(lineStart + match.capturedStart()), found.toString()});
             }
         }
         if (last)

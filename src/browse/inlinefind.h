@@ -32,11 +32,9 @@ struct InlineSearch {
 
 // Runs the pattern over the text, ignoring letter case, every line (split at
 // CR LF) its own subject, so "^" and "$" anchor at each line's start and end.
-// Empty matches are left out. A match's offset is the line's start plus the
-// first exact occurrence of its text in the line at or after one character
-// past the previous match's position; for ordinary patterns that is where the
-// match lies. At most `limit` matches are listed; a further one makes the
-// outcome TooMany.
+// Empty matches are left out. A match's offset is where the engine found it:
+// the line's start plus the match's place in the line. At most `limit`
+// matches are listed; a further one makes the outcome TooMany.
 InlineSearch searchInline(const QString &crlfText, const QString &pattern,
                           int limit = MaxInlineMatches);
 
