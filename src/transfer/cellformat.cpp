@@ -49,7 +49,8 @@ QString twoDigits(int n)
 QString renderDate(const QString &code, const QDateTime &moment, double serial)
 {
     const QString lower = code.toLower();
-    const bool ampm = lower.contains(QLatin1String("am/pm")) || lower.contains(QLatin1String("a/p"));
+    const bool ampm =
+        lower.contains(QLatin1String("am/pm")) || lower.contains(QLatin1String("a/p"));
     const QDate date = moment.date();
     const QTime time = moment.time();
     QString out;
@@ -174,28 +175,72 @@ CellFormat CellFormat::builtIn(int id)
 {
     CellFormat f;
     switch (id) {
-    case 1: f.m_kind = Kind::Number; break;
-    case 2: f.m_kind = Kind::Number; f.m_decimals = 2; break;
-    case 3: case 37: case 38: f.m_kind = Kind::Number; f.m_grouping = true; break;
-    case 4: case 39: case 40:
-        f.m_kind = Kind::Number; f.m_grouping = true; f.m_decimals = 2; break;
-    case 9: f.m_kind = Kind::Number; f.m_percent = true; break;
-    case 10: f.m_kind = Kind::Number; f.m_percent = true; f.m_decimals = 2; break;
-    case 11: f.m_kind = Kind::Number; f.m_scientific = true; f.m_decimals = 2; break;
-    case 48: f.m_kind = Kind::Number; f.m_scientific = true; f.m_decimals = 1; break;
-    case 14: return fromCode(QStringLiteral("m/d/yyyy"));
-    case 15: return fromCode(QStringLiteral("d-mmm-yy"));
-    case 16: return fromCode(QStringLiteral("d-mmm"));
-    case 17: return fromCode(QStringLiteral("mmm-yy"));
-    case 18: return fromCode(QStringLiteral("h:mm AM/PM"));
-    case 19: return fromCode(QStringLiteral("h:mm:ss AM/PM"));
-    case 20: return fromCode(QStringLiteral("h:mm"));
-    case 21: return fromCode(QStringLiteral("h:mm:ss"));
-    case 22: return fromCode(QStringLiteral("m/d/yyyy h:mm"));
-    case 45: return fromCode(QStringLiteral("mm:ss"));
-    case 46: return fromCode(QStringLiteral("[h]:mm:ss"));
-    case 49: f.m_kind = Kind::Text; break;
-    default: break;
+    case 1:
+        f.m_kind = Kind::Number;
+        break;
+    case 2:
+        f.m_kind = Kind::Number;
+        f.m_decimals = 2;
+        break;
+    case 3:
+    case 37:
+    case 38:
+        f.m_kind = Kind::Number;
+        f.m_grouping = true;
+        break;
+    case 4:
+    case 39:
+    case 40:
+        f.m_kind = Kind::Number;
+        f.m_grouping = true;
+        f.m_decimals = 2;
+        break;
+    case 9:
+        f.m_kind = Kind::Number;
+        f.m_percent = true;
+        break;
+    case 10:
+        f.m_kind = Kind::Number;
+        f.m_percent = true;
+        f.m_decimals = 2;
+        break;
+    case 11:
+        f.m_kind = Kind::Number;
+        f.m_scientific = true;
+        f.m_decimals = 2;
+        break;
+    case 48:
+        f.m_kind = Kind::Number;
+        f.m_scientific = true;
+        f.m_decimals = 1;
+        break;
+    case 14:
+        return fromCode(QStringLiteral("m/d/yyyy"));
+    case 15:
+        return fromCode(QStringLiteral("d-mmm-yy"));
+    case 16:
+        return fromCode(QStringLiteral("d-mmm"));
+    case 17:
+        return fromCode(QStringLiteral("mmm-yy"));
+    case 18:
+        return fromCode(QStringLiteral("h:mm AM/PM"));
+    case 19:
+        return fromCode(QStringLiteral("h:mm:ss AM/PM"));
+    case 20:
+        return fromCode(QStringLiteral("h:mm"));
+    case 21:
+        return fromCode(QStringLiteral("h:mm:ss"));
+    case 22:
+        return fromCode(QStringLiteral("m/d/yyyy h:mm"));
+    case 45:
+        return fromCode(QStringLiteral("mm:ss"));
+    case 46:
+        return fromCode(QStringLiteral("[h]:mm:ss"));
+    case 49:
+        f.m_kind = Kind::Text;
+        break;
+    default:
+        break;
     }
     return f;
 }

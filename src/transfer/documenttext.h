@@ -11,16 +11,16 @@ namespace zettors
 {
 
 // Error numbers of the readers (the log line shows them before the description).
-inline constexpr qint64 kReadFileMissing = 53;     // the file vanished before it was read
-inline constexpr qint64 kReadFileAccess = 75;      // the file cannot be opened or read
-inline constexpr qint64 kReadNoConverter = 429;    // LibreOffice (soffice) is not installed
-inline constexpr qint64 kReadCorrupt = 1001;       // not a readable package of its kind
-inline constexpr qint64 kReadEncrypted = 1002;     // password-protected (encrypted) document
-inline constexpr qint64 kReadPartMissing = 1003;   // a part the format requires is absent
-inline constexpr qint64 kReadPartTooLarge = 1004;  // a part unpacks to more than the cap
-inline constexpr qint64 kReadBadXml = 1005;        // a part is not well-formed XML
-inline constexpr qint64 kReadWrongContent = 1006;  // content does not match the extension
-inline constexpr qint64 kReadConverterFailed = 1007; // the converter wrote no output
+inline constexpr qint64 kReadFileMissing = 53;        // the file vanished before it was read
+inline constexpr qint64 kReadFileAccess = 75;         // the file cannot be opened or read
+inline constexpr qint64 kReadNoConverter = 429;       // LibreOffice (soffice) is not installed
+inline constexpr qint64 kReadCorrupt = 1001;          // not a readable package of its kind
+inline constexpr qint64 kReadEncrypted = 1002;        // password-protected (encrypted) document
+inline constexpr qint64 kReadPartMissing = 1003;      // a part the format requires is absent
+inline constexpr qint64 kReadPartTooLarge = 1004;     // a part unpacks to more than the cap
+inline constexpr qint64 kReadBadXml = 1005;           // a part is not well-formed XML
+inline constexpr qint64 kReadWrongContent = 1006;     // content does not match the extension
+inline constexpr qint64 kReadConverterFailed = 1007;  // the converter wrote no output
 inline constexpr qint64 kReadConverterTimeout = 1008; // the converter ran out of time
 
 struct ReadError {

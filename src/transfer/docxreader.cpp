@@ -20,10 +20,20 @@ constexpr QChar kCellMark = QChar(7);
 // fallback copy of alternate content, and properties.
 bool skippedElement(QStringView name)
 {
-    static const QStringView skipped[] = {u"delText", u"instrText", u"delInstrText",
-                                          u"txbxContent", u"Fallback", u"pPr", u"rPr",
-                                          u"tblPr", u"trPr", u"tcPr", u"sectPr", u"footnoteReference",
-                                          u"endnoteReference", u"commentReference"};
+    static const QStringView skipped[] = {u"delText",
+                                          u"instrText",
+                                          u"delInstrText",
+                                          u"txbxContent",
+                                          u"Fallback",
+                                          u"pPr",
+                                          u"rPr",
+                                          u"tblPr",
+                                          u"trPr",
+                                          u"tcPr",
+                                          u"sectPr",
+                                          u"footnoteReference",
+                                          u"endnoteReference",
+                                          u"commentReference"};
     for (QStringView s : skipped)
         if (name == s)
             return true;
@@ -59,7 +69,8 @@ DocumentText docxBodyText(const QByteArray &documentXml)
             } else if (name == u"sym") {
                 // A symbol-font character: its code is in the private use area.
                 bool ok = false;
-                const uint code = reader.attributes().value(QLatin1String("w:char")).toUInt(&ok, 16);
+                const uint code =
+                    reader.attributes().value(QLatin1String("w:char")).toUInt(&ok, 16);
                 if (ok && code > 0 && code < 0x10000)
                     text += QChar(char16_t(code));
             }
@@ -74,8 +85,9 @@ DocumentText docxBodyText(const QByteArray &documentXml)
         }
     }
     if (reader.hasError()) {
-        result.error = {kReadBadXml, QStringLiteral("The document's text part is damaged (%1).")
-                                         .arg(reader.errorString())};
+        result.error = {
+            kReadBadXml,
+            QStringLiteral("The document's text part is damaged (%1).").arg(reader.errorString())};
         result.text.clear();
     }
     return result;

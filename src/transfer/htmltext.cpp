@@ -12,33 +12,33 @@ namespace
 const QSet<QString> &blockElements()
 {
     static const QSet<QString> names{
-        "p",       "div",    "h1",     "h2",     "h3",      "h4",     "h5",  "h6",
-        "ul",      "ol",     "li",     "dl",     "dt",      "dd",     "table", "tr",
-        "blockquote", "pre", "address", "center", "hr",     "section", "article", "header",
-        "footer",  "nav",    "aside",  "form",   "fieldset", "figure", "main", "caption",
-        "body",    "html",   "thead",  "tbody",  "tfoot"};
+        "p",          "div",  "h1",      "h2",     "h3",       "h4",      "h5",      "h6",
+        "ul",         "ol",   "li",      "dl",     "dt",       "dd",      "table",   "tr",
+        "blockquote", "pre",  "address", "center", "hr",       "section", "article", "header",
+        "footer",     "nav",  "aside",   "form",   "fieldset", "figure",  "main",    "caption",
+        "body",       "html", "thead",   "tbody",  "tfoot"};
     return names;
 }
 
 const QSet<QString> &hiddenElements()
 {
-    static const QSet<QString> names{"head", "script", "style", "title", "template", "noscript",
-                                     "xml"};
+    static const QSet<QString> names{"head",     "script",   "style", "title",
+                                     "template", "noscript", "xml"};
     return names;
 }
 
 QString namedEntity(const QString &name)
 {
     static const QHash<QString, char16_t> entities{
-        {"amp", u'&'},      {"lt", u'<'},       {"gt", u'>'},       {"quot", u'"'},
-        {"apos", u'\''},    {"nbsp", u' '},     {"copy", u'\u00A9'}, {"reg", u'\u00AE'},
+        {"amp", u'&'},        {"lt", u'<'},          {"gt", u'>'},         {"quot", u'"'},
+        {"apos", u'\''},      {"nbsp", u' '},        {"copy", u'\u00A9'},  {"reg", u'\u00AE'},
         {"trade", u'\u2122'}, {"hellip", u'\u2026'}, {"mdash", u'\u2014'}, {"ndash", u'\u2013'},
-        {"lsquo", u'\u2018'}, {"rsquo", u'\u2019'}, {"ldquo", u'\u201C'}, {"rdquo", u'\u201D'},
-        {"bull", u'\u2022'}, {"middot", u'\u00B7'}, {"euro", u'\u20AC'}, {"deg", u'\u00B0'},
+        {"lsquo", u'\u2018'}, {"rsquo", u'\u2019'},  {"ldquo", u'\u201C'}, {"rdquo", u'\u201D'},
+        {"bull", u'\u2022'},  {"middot", u'\u00B7'}, {"euro", u'\u20AC'},  {"deg", u'\u00B0'},
         {"times", u'\u00D7'}, {"divide", u'\u00F7'}, {"laquo", u'\u00AB'}, {"raquo", u'\u00BB'},
-        {"shy", u'\u00AD'},  {"ensp", u' '},      {"emsp", u' '},      {"thinsp", u' '},
-        {"yen", u'\u00A5'},  {"pound", u'\u00A3'}, {"cent", u'\u00A2'}, {"sect", u'\u00A7'},
-        {"para", u'\u00B6'}, {"plusmn", u'\u00B1'}};
+        {"shy", u'\u00AD'},   {"ensp", u' '},        {"emsp", u' '},       {"thinsp", u' '},
+        {"yen", u'\u00A5'},   {"pound", u'\u00A3'},  {"cent", u'\u00A2'},  {"sect", u'\u00A7'},
+        {"para", u'\u00B6'},  {"plusmn", u'\u00B1'}};
     const auto it = entities.constFind(name);
     return it == entities.cend() ? QString() : QString(QChar(*it));
 }
@@ -57,7 +57,9 @@ QString characterReference(const QString &html, qsizetype &i)
                               ? body.mid(2).toUInt(&ok, 16)
                               : body.mid(1).toUInt(&ok, 10);
         if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
-            decoded = code == 0xA0 ? QStringLiteral(" ") : QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
+            decoded = code == 0xA0
+                          ? QStringLiteral(" ")
+                          : QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
     } else {
         decoded = namedEntity(body);
     }
@@ -149,7 +151,8 @@ QString htmlToText(const QString &html)
             continue;
         }
         if (c != u'<') {
-            pending += c;
+            if (hiddenUntil.isEmpty())
+                pending += c;
             continue;
         }
         if (html.mid(i, 4) == QLatin1String("<!--")) {

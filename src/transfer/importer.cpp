@@ -230,11 +230,10 @@ void Importer::importFile(const QString &path, bool askLarge, bool interactive)
             if (sheets.texts.value(i).isEmpty())
                 continue;
             const QString name = sheets.names.value(i);
-            const QString sheetTitle =
-                isNumericName(name)
-                    ? title + QStringLiteral(" - ") + QString::number(i)
-                    : title + QStringLiteral(" - ") + name + QStringLiteral(" - ") +
-                          QString::number(i);
+            const QString sheetTitle = isNumericName(name)
+                                           ? title + QStringLiteral(" - ") + QString::number(i)
+                                           : title + QStringLiteral(" - ") + name +
+                                                 QStringLiteral(" - ") + QString::number(i);
             insert(sheets.texts.at(i), sheetTitle, interactive, path);
         }
     }

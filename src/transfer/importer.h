@@ -72,9 +72,9 @@ struct ImportCallbacks {
 };
 
 struct FolderImportResult {
-    int files = 0;     // files the scanner found
-    int imported = 0;  // files handed to importFile before the end or an abort
-    int records = 0;   // records inserted
+    int files = 0;    // files the scanner found
+    int imported = 0; // files handed to importFile before the end or an abort
+    int records = 0;  // records inserted
     bool aborted = false;
     bool started = false; // false: the database could not be opened, or another import ran
     DupRemovalResult duplicates;

@@ -59,14 +59,14 @@ Part parsePart(const QByteArray &data)
 
 QByteArray parameter(const QByteArray &contentType, const QByteArray &name)
 {
-    const QRegularExpression pattern(
-        QStringLiteral("(?:^|;)\\s*%1\\s*=\\s*(\"([^\"]*)\"|[^;\\s]+)").arg(QString::fromLatin1(name)),
-        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression pattern(QStringLiteral("(?:^|;)\\s*%1\\s*=\\s*(\"([^\"]*)\"|[^;\\s]+)")
+                                         .arg(QString::fromLatin1(name)),
+                                     QRegularExpression::CaseInsensitiveOption);
     const auto match = pattern.match(QString::fromLatin1(contentType));
     if (!match.hasMatch())
         return {};
     return (match.capturedLength(2) > 0 || match.captured(1).startsWith(u'"') ? match.captured(2)
-                                                                               : match.captured(1))
+                                                                              : match.captured(1))
         .toLatin1();
 }
 
@@ -172,7 +172,8 @@ DocumentText mhtText(const QByteArray &archive)
     if (top.contentType.toLower().startsWith("multipart/")) {
         const QByteArray boundary = parameter(top.contentType, "boundary");
         if (boundary.isEmpty()) {
-            result.error = {kReadCorrupt, QStringLiteral("The web archive names no part boundary.")};
+            result.error = {kReadCorrupt,
+                            QStringLiteral("The web archive names no part boundary.")};
             return result;
         }
         const QByteArray delimiter = "--" + boundary;
@@ -219,10 +220,12 @@ DocumentText readMht(const QString &path)
     if (!file.exists())
         return {QString(), {kReadFileMissing, QStringLiteral("The file does not exist.")}};
     if (!file.open(QIODevice::ReadOnly))
-        return {QString(), {kReadFileAccess, QStringLiteral("The file cannot be opened for reading.")}};
+        return {QString(),
+                {kReadFileAccess, QStringLiteral("The file cannot be opened for reading.")}};
     if (file.size() > kArchiveLimit)
-        return {QString(), {kReadPartTooLarge, QStringLiteral("The web archive is larger than %1 MiB.")
-                                                   .arg(kArchiveLimit / (1024 * 1024))}};
+        return {QString(),
+                {kReadPartTooLarge, QStringLiteral("The web archive is larger than %1 MiB.")
+                                        .arg(kArchiveLimit / (1024 * 1024))}};
     return mhtText(file.readAll());
 }
 

@@ -57,18 +57,18 @@ void runJob(Job &job, const QString &path, const QString &extension, const QStri
         job.error = {kReadFileAccess, QStringLiteral("The file cannot be copied for conversion.")};
         return;
     }
-    const QString profile =
-        QUrl::fromLocalFile(job.dir.filePath(QStringLiteral("lo-profile"))).toString(QUrl::FullyEncoded);
+    const QString profile = QUrl::fromLocalFile(job.dir.filePath(QStringLiteral("lo-profile")))
+                                .toString(QUrl::FullyEncoded);
 
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     // Its own process group: soffice is a wrapper script, and on a time-out
     // the office process it starts must go too.
     process.setChildProcessModifier([] { ::setsid(); });
-    process.start(program, {QStringLiteral("-env:UserInstallation=") + profile,
-                            QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                            QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"),
-                            job.outDir, job.input});
+    process.start(program,
+                  {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                   QStringLiteral("--norestore"), QStringLiteral("--convert-to"), filter,
+                   QStringLiteral("--outdir"), job.outDir, job.input});
     if (!process.waitForStarted(30000)) {
         job.error = missingConverter();
         return;
@@ -94,8 +94,7 @@ ReadError noOutput()
 
 ReadError wrongContent()
 {
-    return {kReadWrongContent,
-            QStringLiteral("The file's content does not match its extension.")};
+    return {kReadWrongContent, QStringLiteral("The file's content does not match its extension.")};
 }
 
 } // namespace

@@ -187,15 +187,16 @@ QString sheetText(const QByteArray &xml, const QStringList &shared, const Styles
                 } else if (type == u"inlineStr") {
                     shown = hasInline ? inlineText : unescapeCellString(raw);
                 } else if (type == u"b") {
-                    shown = raw.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                    shown =
+                        raw.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
                 } else if (type == u"str" || type == u"e" || type == u"d") {
                     shown = unescapeCellString(raw);
                 } else if (!raw.isEmpty()) {
                     bool ok = false;
                     const double value = raw.toDouble(&ok);
-                    const CellFormat format =
-                        style >= 0 && style < styles.cellFormats.size() ? styles.cellFormats[style]
-                                                                        : CellFormat();
+                    const CellFormat format = style >= 0 && style < styles.cellFormats.size()
+                                                  ? styles.cellFormats[style]
+                                                  : CellFormat();
                     shown = ok ? format.format(value, date1904) : raw;
                 }
                 if (!shown.isEmpty())

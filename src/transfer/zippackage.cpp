@@ -106,8 +106,8 @@ QByteArray ZipPackage::read(const QString &partName)
     }
     zip_stat_t info;
     zip_stat_init(&info);
-    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &info) == 0 &&
-        (info.valid & ZIP_STAT_SIZE) && info.size > zip_uint64_t(m_partLimit)) {
+    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &info) == 0 && (info.valid & ZIP_STAT_SIZE) &&
+        info.size > zip_uint64_t(m_partLimit)) {
         fail(kReadPartTooLarge, QStringLiteral("The part %1 unpacks to more than %2 MiB.")
                                     .arg(partName)
                                     .arg(m_partLimit / (1024 * 1024)));
