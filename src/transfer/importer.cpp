@@ -120,6 +120,23 @@ QString dummyPasswordDefault()
     return QStringLiteral("@kqzmvt+");
 }
 
+QString dropFolderQuestion(const QString &folder)
+{
+    return L("Import from the following location recursively?", "是否自动导入指定路径下所有内容?") +
+           kCrLf + kCrLf + folder;
+}
+
+QString chosenFolderQuestion(const QString &folder)
+{
+    return L("Import from the following location recursively?", "是否自动导入选定路径下所有内容?") +
+           kCrLf + kCrLf + folder;
+}
+
+QString importBrowserTitle()
+{
+    return L("Import files from here:", "选择文件导入路径:");
+}
+
 QString getTxtFile(const QString &path)
 {
     int encoding = EncodingDetect;

@@ -40,6 +40,13 @@ inline constexpr int kMaxWorksheets = 32;
 QString dummyPasswordKey();
 QString dummyPasswordDefault();
 
+// The question asked before a folder is imported: for a dropped folder, or
+// for the folder chosen by the Import command (their Chinese texts differ).
+QString dropFolderQuestion(const QString &folder);
+QString chosenFolderQuestion(const QString &folder);
+// The title of the Import command's folder browser.
+QString importBrowserTitle();
+
 // The text of a plain text file, tidied: outer spaces trimmed, control
 // characters replaced, at most one empty line between paragraphs.
 QString getTxtFile(const QString &path);
