@@ -16,6 +16,7 @@
 #include "transfer/xlsxreader.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLocale>
 
 #include <sqlite3.h>
@@ -196,9 +197,12 @@ bool Importer::askLarge(const QString &text)
 void Importer::insert(const QString &text, const QString &title, bool interactive,
                       const QString &path)
 {
+    QElapsedTimer timer;
+    timer.start();
     const InsertResult result =
         m_batch ? insertRecord(*m_batch, m_conn.table, text, title, path, *m_handOverLink)
                 : insertRecord(m_conn, text, title, path, *m_handOverLink);
+    m_databaseNs += timer.nsecsElapsed();
     if (result.id == 0) {
         if (m_callbacks.insertFailed)
             m_callbacks.insertFailed(result.messageText());
@@ -322,6 +326,8 @@ FolderImportResult Importer::importFolder(const QString &folder)
         return result; // a drop handled during this import's yields
     m_running = true;
     m_abort = false;
+    QElapsedTimer total;
+    total.start();
 
     clsFolderScan scan;
     scan.setEvents(false);
@@ -330,6 +336,7 @@ FolderImportResult Importer::importFolder(const QString &folder)
     scan.ScanFolder(folder);
     const QStringList files = scan.Files();
     result.files = int(files.size());
+    result.scanNs = total.nsecsElapsed();
 
     // One connection and one transaction for the whole folder: a commit per
     // file would cost a disk flush each. The duplicate removal after it
@@ -345,6 +352,7 @@ FolderImportResult Importer::importFolder(const QString &folder)
         db.begin();
         m_batch = &db;
         m_inserted = 0;
+        m_databaseNs = 0;
         for (const QString &path : files) {
             if (m_callbacks.progress)
                 m_callbacks.progress(result.imported, result.files,
@@ -360,13 +368,20 @@ FolderImportResult Importer::importFolder(const QString &folder)
         }
         m_batch = nullptr;
         result.records = m_inserted;
+        QElapsedTimer commit;
+        commit.start();
         if (!db.commit())
             reportEngineError(db.error());
+        result.databaseNs = m_databaseNs + commit.nsecsElapsed();
     }
 
+    QElapsedTimer duplicates;
+    duplicates.start();
     result.duplicates = delDupRec(m_conn);
+    result.duplicatesNs = duplicates.nsecsElapsed();
     if (m_callbacks.duplicatesRemoved)
         m_callbacks.duplicatesRemoved(result.duplicates);
+    result.totalNs = total.nsecsElapsed();
     m_running = false;
     return result;
 }

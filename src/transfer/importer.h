@@ -84,6 +84,10 @@ struct FolderImportResult {
     int records = 0;  // records inserted
     bool aborted = false;
     bool started = false; // false: the database could not be opened, or another import ran
+    // Where the time went, in nanoseconds: walking the folder, the database
+    // statements of the inserts and the commit, the duplicate removal; the
+    // rest is reading and tidying.
+    qint64 scanNs = 0, databaseNs = 0, duplicatesNs = 0, totalNs = 0;
     DupRemovalResult duplicates;
 };
 
@@ -125,6 +129,7 @@ private:
     QString m_ownLink;
     Connection *m_batch = nullptr; // the folder import's connection, while it runs
     int m_inserted = 0;
+    qint64 m_databaseNs = 0;
     bool m_abort = false;
     bool m_running = false;
 };
