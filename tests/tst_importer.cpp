@@ -56,6 +56,7 @@ struct Window {
     QStringList progress;
     QStringList failures;
     QList<DupRemovalResult> removals;
+    QStringList status;
 
     ImportCallbacks callbacks()
     {
@@ -68,6 +69,7 @@ struct Window {
         c.progress = [this](int, int, const QString &text) { progress.append(text); };
         c.insertFailed = [this](const QString &m) { failures.append(m); };
         c.duplicatesRemoved = [this](const DupRemovalResult &r) { removals.append(r); };
+        c.status = [this](const QString &text) { status.append(text); };
         return c;
     }
 };
@@ -324,6 +326,7 @@ private slots:
         QCOMPARE(window.removals.size(), 1);
         QCOMPARE(window.removals[0].removed, 1);
         QCOMPARE(window.removals[0].total, 5);
+        QCOMPARE(window.status, QStringList{"1 duplicate removed from total 5 records (20.00%)."});
         QVERIFY(handOver.isEmpty());
 
         QStringList texts;
@@ -357,6 +360,23 @@ private slots:
         // What was imported stays, and the duplicate removal still runs.
         QCOMPARE(m_db->count(), 2);
         QCOMPARE(result.duplicates.total, 2);
+    }
+
+    void abortDuringTheWalk()
+    {
+        const QString root = path("walk");
+        for (int i = 0; i < 50; ++i)
+            makeFile(root + QString("/d%1/f.txt").arg(i), QByteArray::number(i));
+        Window window;
+        Importer importer(m_db->conn(), path("z.ini"), window.callbacks());
+        // Handled in the walk's first yield, as a click on Stop would be.
+        QMetaObject::invokeMethod(
+            this, [&] { importer.abort(); }, Qt::QueuedConnection);
+        const FolderImportResult result = importer.importFolder(root);
+        QVERIFY(result.aborted);
+        QVERIFY(result.files <= 1);
+        QCOMPARE(result.imported, 0);
+        QCOMPARE(m_db->count(), 0);
     }
 
     void folderImportWithoutDatabase()

@@ -167,6 +167,13 @@ Importer::Importer(const ConnectionState &conn, const QString &settingsFile,
 {
 }
 
+void Importer::abort()
+{
+    m_abort = true;
+    if (m_scan)
+        m_scan->Abort();
+}
+
 QString Importer::batchPassword() const
 {
     return getPrefValue(m_settingsFile, settingsSection(), dummyPasswordKey(),
@@ -333,7 +340,9 @@ FolderImportResult Importer::importFolder(const QString &folder)
     scan.setEvents(false);
     scan.setFullPath(true);
     scan.setSubFolders(true);
+    m_scan = &scan;
     scan.ScanFolder(folder);
+    m_scan = nullptr;
     const QStringList files = scan.Files();
     result.files = int(files.size());
     result.scanNs = total.nsecsElapsed();
@@ -381,6 +390,9 @@ FolderImportResult Importer::importFolder(const QString &folder)
     result.duplicatesNs = duplicates.nsecsElapsed();
     if (m_callbacks.duplicatesRemoved)
         m_callbacks.duplicatesRemoved(result.duplicates);
+    // Nothing removed: the status pane keeps what it shows.
+    if (const QString text = result.duplicates.statusText(); !text.isEmpty() && m_callbacks.status)
+        m_callbacks.status(text);
     result.totalNs = total.nsecsElapsed();
     m_running = false;
     return result;

@@ -19,6 +19,7 @@ namespace zettors
 {
 
 class Connection;
+class clsFolderScan;
 struct EngineError;
 
 // The title made from a path's file name: the name without its extension,
@@ -74,8 +75,10 @@ struct ImportCallbacks {
     // insertRecord failed: the message box text ("description (number)").
     std::function<void(const QString &message)> insertFailed;
     // The duplicate removal that ends a folder import has run; the window
-    // refreshes the title list and shows result.statusText() when not empty.
+    // refreshes the title list.
     std::function<void(const DupRemovalResult &result)> duplicatesRemoved;
+    // A text for the left status pane (the duplicate removal's report).
+    std::function<void(const QString &text)> status;
 };
 
 struct FolderImportResult {
@@ -105,8 +108,9 @@ public:
     // Every file under the folder without questions, in one transaction,
     // then the duplicate removal.
     FolderImportResult importFolder(const QString &folder);
-    // Stops a running folder import before its next file.
-    void abort() { m_abort = true; }
+    // Stops a running folder import: its folder walk at once, its import
+    // before the next file. What was imported stays.
+    void abort();
     bool isRunning() const { return m_running; }
 
     QString getWordFile(const QString &path, bool interactive);
@@ -127,7 +131,8 @@ private:
     ImportCallbacks m_callbacks;
     QString *m_handOverLink;
     QString m_ownLink;
-    Connection *m_batch = nullptr; // the folder import's connection, while it runs
+    Connection *m_batch = nullptr;   // the folder import's connection, while it runs
+    clsFolderScan *m_scan = nullptr; // the folder import's walk, while it runs
     int m_inserted = 0;
     qint64 m_databaseNs = 0;
     bool m_abort = false;
