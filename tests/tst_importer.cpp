@@ -310,19 +310,20 @@ private slots:
         QVERIFY(
             writeDocx(root + "/sub/doc.docx", "<w:p><w:r><w:t>from a document</w:t></w:r></w:p>"));
         makeFile(root + "/big.txt", QByteArray(524289, 'b'));
+        makeFile(root + "/sub/broken.docx", "not a document");
         Window window;
         QString handOver = "from a second start";
         Importer importer(m_db->conn(), path("z.ini"), window.callbacks(), &handOver);
         const FolderImportResult result = importer.importFolder(root);
         QVERIFY(result.started);
         QVERIFY(!result.aborted);
-        QCOMPARE(result.files, 7);
-        QCOMPARE(result.imported, 7);
+        QCOMPARE(result.files, 8);
+        QCOMPARE(result.imported, 8);
         QCOMPARE(result.records, 5);
         QVERIFY(window.questions.isEmpty()); // no questions in a folder import
         QVERIFY(window.listed.isEmpty());    // nor list items one by one
-        QCOMPARE(window.progress.first(), QString("1 of 7 files"));
-        QCOMPARE(window.progress.last(), QString("7 of 7 files"));
+        QCOMPARE(window.progress.first(), QString("1 of 8 files"));
+        QCOMPARE(window.progress.last(), QString("8 of 8 files"));
         QCOMPARE(window.removals.size(), 1);
         QCOMPARE(window.removals[0].removed, 1);
         QCOMPARE(window.removals[0].total, 5);
@@ -334,7 +335,13 @@ private slots:
             texts.append(row.text);
         texts.sort();
         QCOMPARE(texts, QStringList({"from a document", "hidden file", "other text", "same text"}));
-        QCOMPARE(logMessages(), QStringList{"Over Sized:\t" + root + "/big.txt"});
+        // The files that failed left their log lines; the others went on.
+        QStringList log = logMessages();
+        log.sort();
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log[0], "Over Sized:\t" + root + "/big.txt");
+        QVERIFY(log[1].startsWith("getWordFile:1001\t"));
+        QVERIFY(log[1].endsWith("\t" + root + "/sub/broken.docx"));
     }
 
     void folderImportAbort()
@@ -349,8 +356,11 @@ private slots:
         callbacks.progress = [&](int done, int, const QString &) {
             QVERIFY(running->isRunning());
             QCOMPARE(done, calls);
-            if (++calls == 3)
+            if (++calls == 3) {
+                // One transaction: nothing is visible to other connections yet.
+                QCOMPARE(m_db->count(), 0);
                 running->abort(); // from the window, before the third file
+            }
         };
         Importer importer(m_db->conn(), path("z.ini"), callbacks);
         running = &importer;
