@@ -214,6 +214,33 @@ private slots:
         QCOMPARE(db.tables(), QStringList{"t"});
     }
 
+    void repeatedStatementsStayCorrect()
+    {
+        // exec() keeps repeated statements prepared; every call still gets its
+        // own values, and a schema change or a failure in between does no harm.
+        Connection db(connFor(m_env->path("r.mdb")), Connection::Mode::Create);
+        QVERIFY(db.exec("CREATE TABLE t (ID INTEGER PRIMARY KEY, a TEXT, b TEXT UNIQUE)"));
+        const QString insert = "INSERT INTO t (a, b) VALUES (?, ?)";
+        for (int i = 0; i < 200; ++i)
+            QVERIFY(db.exec(insert, {QString::number(i), QString("b%1").arg(i)}));
+        QVERIFY(!db.exec(insert, {"dup", "b7"}));
+        QCOMPARE(db.error().number, 19);
+        QVERIFY(db.exec("ALTER TABLE t ADD COLUMN c TEXT"));
+        QVERIFY(db.exec(insert, {"after", QVariant()})); // fewer values: the rest are null
+        QVERIFY(db.exec(insert, {"last"}));
+        QCOMPARE(db.lastInsertId(), 202);
+        {
+            Statement check(db, "SELECT group_concat(a || '=' || ifnull(b, 'null'), ',') FROM t "
+                                "WHERE ID IN (1, 150, 201, 202)");
+            QVERIFY(check.next());
+            QCOMPARE(check.text(0), QString("0=b0,149=b149,after=null,last=null"));
+        }
+        QVERIFY(db.exec("DROP TABLE t")); // kept statements do not hold the table
+        Statement rows(db, "SELECT count(*) FROM sqlite_schema WHERE name = 't'");
+        QVERIFY(rows.next());
+        QCOMPARE(rows.integer(0), 0);
+    }
+
     void errorNumbers_data()
     {
         QTest::addColumn<QString>("sql");

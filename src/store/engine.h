@@ -5,6 +5,7 @@
 // connection and one transaction. Errors are values (EngineError), never thrown.
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -76,9 +77,14 @@ public:
     void setError(qint64 number, const QString &description);
 
 private:
+    void clearCache();
+
     sqlite3 *m_db = nullptr;
     QString m_path;
     EngineError m_error;
+    // exec() keeps single statements prepared: a batch runs the same few
+    // statements thousands of times on one connection.
+    QHash<QString, sqlite3_stmt *> m_cache;
 };
 
 // One prepared statement; finalised by the destructor.
