@@ -55,7 +55,9 @@ public:
     sqlite3 *handle() const { return m_db; }
     QString path() const { return m_path; }
 
-    // Runs one statement that returns no rows; positional '?' parameters.
+    // Runs the statements of sql in order, discarding any rows; the positional
+    // '?' parameters belong to the first one. A single statement with
+    // parameters stays prepared for the next call with the same text.
     bool exec(const QString &sql, const QVariantList &params = {});
     qint64 lastInsertId() const;
     int changes() const;
