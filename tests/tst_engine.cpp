@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <sys/stat.h>
+
 using namespace zettors;
 
 namespace
@@ -149,12 +151,32 @@ private slots:
         QCOMPARE(QDir(m_env->root()).entryList({"foreign.mdb*"}), QStringList{"foreign.mdb"});
     }
 
-    void folderIsNotADatabase()
+    void onlyPlainFilesAreDatabases()
     {
         QVERIFY(QDir(m_env->root()).mkdir("dir.mdb"));
-        Connection db(connFor(m_env->path("dir.mdb")), Connection::Mode::Create);
-        QVERIFY(!db.isOpen());
-        QCOMPARE(db.error().number, kErrCannotOpen);
+        Connection folder(connFor(m_env->path("dir.mdb")), Connection::Mode::Create);
+        QVERIFY(!folder.isOpen());
+        QCOMPARE(folder.error().number, kErrCannotOpen);
+        const QString fifo = m_env->path("pipe.mdb");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        Connection pipe(connFor(fifo)); // must not wait for a writer
+        QVERIFY(!pipe.isOpen());
+        QCOMPARE(pipe.error().number, kErrCannotOpen);
+    }
+
+    void relativePathAndUriLookalike()
+    {
+        // A relative data source is the working directory's file, and a name
+        // that looks like a URI is just a name.
+        const QString saved = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_env->root()));
+        {
+            Connection db(connFor("file:notes.mdb?mode=memory"), Connection::Mode::Create);
+            QVERIFY2(db.isOpen(), qPrintable(db.error().description));
+            QVERIFY(db.exec("CREATE TABLE t (a)"));
+        }
+        QVERIFY(QDir::setCurrent(saved));
+        QVERIFY(QFileInfo::exists(m_env->path("file:notes.mdb?mode=memory")));
     }
 
     void truncatedDatabaseFails()

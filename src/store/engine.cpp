@@ -184,10 +184,10 @@ Connection::Connection(const QString &connString, Mode mode)
     }
     const QFileInfo info(m_path);
     if (info.exists()) {
-        if (info.isDir()) {
+        // Folders, pipes and devices are no database (and a pipe would block).
+        if (!info.isFile()) {
             setError(kErrCannotOpen,
-                     L("'%1' is a folder, not a database file.", "'%1' 是文件夹, 不是数据库文件。")
-                         .arg(m_path));
+                     L("'%1' is not a database file.", "'%1' 不是数据库文件。").arg(m_path));
             return;
         }
         const HeaderCheck header = checkHeader(m_path);
@@ -204,7 +204,9 @@ Connection::Connection(const QString &connString, Mode mode)
     if (mode == Mode::Create)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, flags, nullptr);
+    // An absolute path can never be read as a "file:" URI.
+    const int rc = sqlite3_open_v2(QFile::encodeName(info.absoluteFilePath()).constData(), &db,
+                                   flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
         sqlite3_close_v2(db);
