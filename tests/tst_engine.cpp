@@ -487,6 +487,11 @@ private slots:
             QCOMPARE(toStoredDate(shown, l), QString(stored));
         }
         QCOMPARE(toGeneralDate("not a date", l), QString("not a date"));
+        // The locale's own short form with a two-digit year is not taken as 19xx.
+        const QDateTime moment(QDate(2012, 4, 17), QTime(8, 30, 15));
+        const QString twoDigit = l.toString(moment, l.dateTimeFormat(QLocale::ShortFormat));
+        const QString stored = toStoredDate(twoDigit, l);
+        QVERIFY2(stored.isEmpty() || stored.startsWith("2012-04-17"), qPrintable(stored));
     }
 
     void systemGeneralDate()
