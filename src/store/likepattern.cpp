@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZETTORS_HAVE_AVX2_PATH 1
+#endif
 
 namespace zettors
 {
@@ -120,6 +124,25 @@ void appendUtf8(std::string &out, char32_t c)
     }
 }
 
+// Every (folded, original) pair where a character beyond ASCII folds to
+// another one, sorted. No character beyond U+1FFFF has case in Unicode.
+const std::vector<std::pair<char32_t, char32_t>> &foldSources()
+{
+    static const std::vector<std::pair<char32_t, char32_t>> pairs = [] {
+        std::vector<std::pair<char32_t, char32_t>> list;
+        for (char32_t c = 0x80; c < 0x20000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const char32_t folded = QChar::toCaseFolded(c);
+            if (folded != c)
+                list.emplace_back(folded, c);
+        }
+        std::sort(list.begin(), list.end());
+        return list;
+    }();
+    return pairs;
+}
+
 // Folded characters that some other character folds to through a different
 // byte sequence than ASCII's case bit (for example KELVIN SIGN to 'k', 'É' to
 // 'é'). A byte search cannot find their variants, so they never anchor.
@@ -127,19 +150,28 @@ const std::vector<char32_t> &foldTargets()
 {
     static const std::vector<char32_t> targets = [] {
         std::vector<char32_t> list;
-        // No character beyond this has case in Unicode.
-        for (char32_t c = 0x80; c < 0x20000; ++c) {
-            if (c >= 0xD800 && c <= 0xDFFF)
-                continue;
-            const char32_t folded = QChar::toCaseFolded(c);
-            if (folded != c)
-                list.push_back(folded);
-        }
-        std::sort(list.begin(), list.end());
+        for (const auto &pair : foldSources())
+            list.push_back(pair.first);
         list.erase(std::unique(list.begin(), list.end()), list.end());
         return list;
     }();
     return targets;
+}
+
+// The encodings of every character that folds to `folded`, itself included.
+std::vector<std::string> variantsOf(char32_t folded)
+{
+    std::vector<std::string> out(1);
+    appendUtf8(out.back(), folded);
+    if (folded >= 'a' && folded <= 'z')
+        out.emplace_back(1, static_cast<char>(folded - 32));
+    const auto &pairs = foldSources();
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), std::make_pair(folded, char32_t(0)));
+    for (; it != pairs.end() && it->first == folded; ++it) {
+        out.emplace_back();
+        appendUtf8(out.back(), it->second);
+    }
+    return out;
 }
 
 bool isByteSearchable(char32_t folded)
@@ -158,6 +190,52 @@ inline bool equalFolded(const unsigned char *s, const unsigned char *needle, siz
     }
     return true;
 }
+
+#if defined(ZETTORS_HAVE_AVX2_PATH)
+// The candidate scan of findFolded, 32 bytes at a time; returns the first
+// position at or after `i` it did not look at, or the hit through `hit`.
+__attribute__((target("avx2"))) size_t scanAvx2(const unsigned char *s, size_t size,
+                                                const unsigned char *nd, size_t n, size_t i,
+                                                size_t &hit)
+{
+    const size_t middle = n >= 2 ? n - 2 : 0;
+    const __m256i vFirst = _mm256_set1_epi8(static_cast<char>(nd[0]));
+    const __m256i vLast = _mm256_set1_epi8(static_cast<char>(nd[n - 1]));
+    const __m256i belowA = _mm256_set1_epi8('A' - 1);
+    const __m256i aboveZ = _mm256_set1_epi8('Z' + 1);
+    const __m256i caseBit = _mm256_set1_epi8(0x20);
+    while (i + n + 31 <= size) {
+        // A-Z get the case bit; everything else stays as it is.
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i + n - 1));
+        a = _mm256_or_si256(a, _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi8(a, belowA),
+                                                                 _mm256_cmpgt_epi8(aboveZ, a)),
+                                                caseBit));
+        b = _mm256_or_si256(b, _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi8(b, belowA),
+                                                                 _mm256_cmpgt_epi8(aboveZ, b)),
+                                                caseBit));
+        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a, vFirst), _mm256_cmpeq_epi8(b, vLast))));
+        while (mask) {
+            const unsigned j = static_cast<unsigned>(__builtin_ctz(mask));
+            if (equalFolded(s + i + j + 1, nd + 1, middle)) {
+                hit = i + j;
+                return i;
+            }
+            mask &= mask - 1;
+        }
+        i += 32;
+    }
+    hit = std::string_view::npos;
+    return i;
+}
+
+bool hasAvx2()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#endif
 
 } // namespace
 
@@ -186,6 +264,14 @@ size_t findFolded(std::string_view haystack, std::string_view needle, size_t fro
     const unsigned char last = nd[n - 1];
     const size_t middle = n >= 2 ? n - 2 : 0;
     size_t i = from;
+#if defined(ZETTORS_HAVE_AVX2_PATH)
+    if (hasAvx2()) {
+        size_t hit;
+        i = scanAvx2(s, size, nd, n, i, hit);
+        if (hit != std::string_view::npos)
+            return hit;
+    }
+#endif
 #if defined(__SSE2__)
     // Candidates are the positions where the first and the last byte match
     // (after folding A-Z); only those are compared in full.
@@ -215,6 +301,57 @@ size_t findFolded(std::string_view haystack, std::string_view needle, size_t fro
     for (; i + n <= size; ++i) {
         if (kLower[s[i]] == first && kLower[s[i + n - 1]] == last &&
             equalFolded(s + i + 1, nd + 1, middle))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+size_t findAnyOf(std::string_view haystack, const std::vector<std::string> &needles, size_t from)
+{
+    const size_t size = haystack.size();
+    const auto *s = reinterpret_cast<const unsigned char *>(haystack.data());
+    auto startsAt = [&](size_t p) {
+        for (const std::string &needle : needles) {
+            if (p + needle.size() <= size && std::memcmp(s + p, needle.data(), needle.size()) == 0)
+                return true;
+        }
+        return false;
+    };
+    size_t longest = 0;
+    for (const std::string &needle : needles)
+        longest = std::max(longest, needle.size());
+    size_t i = from;
+#if defined(__SSE2__)
+    // Candidates: the first and the last byte of some needle are in place.
+    if (needles.size() <= 4 && longest >= 1) {
+        __m128i first[4], last[4];
+        size_t length[4];
+        for (size_t k = 0; k < needles.size(); ++k) {
+            first[k] = _mm_set1_epi8(needles[k].front());
+            last[k] = _mm_set1_epi8(needles[k].back());
+            length[k] = needles[k].size();
+        }
+        while (i + longest + 15 <= size) {
+            unsigned mask = 0;
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+            for (size_t k = 0; k < needles.size(); ++k) {
+                const __m128i b =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + length[k] - 1));
+                mask |= static_cast<unsigned>(_mm_movemask_epi8(
+                    _mm_and_si128(_mm_cmpeq_epi8(a, first[k]), _mm_cmpeq_epi8(b, last[k]))));
+            }
+            while (mask) {
+                const unsigned j = static_cast<unsigned>(__builtin_ctz(mask));
+                if (startsAt(i + j))
+                    return i + j;
+                mask &= mask - 1;
+            }
+            i += 16;
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        if (startsAt(i))
             return i;
     }
     return std::string_view::npos;
@@ -348,6 +485,19 @@ void LikePattern::chooseAnchor(Segment &segment)
     segment.anchorOffset = static_cast<int>(bestStart);
     segment.anchorHasLetters =
         std::any_of(best.begin(), best.end(), [](char b) { return b >= 'a' && b <= 'z'; });
+    if (!best.empty())
+        return;
+    for (size_t t = 0; t < segment.tokens.size(); ++t) {
+        // A stray byte may sit inside a whole character: no byte search for it.
+        if (segment.tokens[t].kind != Token::Literal || segment.tokens[t].ch >= kInvalidBase)
+            continue;
+        std::vector<std::string> variants = variantsOf(segment.tokens[t].ch);
+        if (variants.size() > 4)
+            continue;
+        segment.variantToken = static_cast<int>(t);
+        segment.variants = std::move(variants);
+        return;
+    }
 }
 
 bool LikePattern::matchAt(const Segment &segment, const char *text, size_t at, size_t limit,
@@ -390,6 +540,26 @@ bool LikePattern::findSegment(const Segment &segment, const char *text, size_t f
         return from <= limit;
     }
     const auto *s = reinterpret_cast<const unsigned char *>(text);
+    if (segment.anchor.empty() && segment.variantToken >= 0) {
+        const std::string_view haystack(text, limit);
+        size_t searchFrom = from + static_cast<size_t>(segment.variantToken);
+        for (;;) {
+            const size_t hit = findAnyOf(haystack, segment.variants, searchFrom);
+            if (hit == std::string_view::npos)
+                return false;
+            size_t at = hit;
+            int back = segment.variantToken;
+            while (back > 0 && at > from) {
+                at = stepBack(s, at, limit);
+                --back;
+            }
+            if (back == 0 && at >= from && matchAt(segment, text, at, limit, end)) {
+                start = at;
+                return true;
+            }
+            searchFrom = hit + 1;
+        }
+    }
     if (segment.anchor.empty()) {
         for (size_t at = from; at < limit;) {
             if (matchAt(segment, text, at, limit, end)) {
