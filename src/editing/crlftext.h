@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace zettors
+{
+
+// The record text is CR LF text: a line break is two characters, and every
+// position (selection, caret, find offset) counts it as two. A text editor
+// widget holds one character per line break instead. These conversions are
+// the only place where the two models meet.
+//
+// Going into the box, a CR LF pair, a lone CR and a lone LF each become one
+// line break, because the box can hold no other kind; read back, each is a
+// CR LF pair. A stored text with stray CRs or LFs therefore reads back with
+// proper line breaks, and its positions are those of the text read back.
+
+// CR LF text -> box text with '\n' as the only line break.
+QString toBoxText(const QString &crlfText);
+// Box text with '\n' line breaks -> CR LF text.
+QString toCrlfText(const QString &boxText);
+
+// A position in the CR LF form of boxText -> the same place in boxText.
+// A position between the CR and the LF of a break falls before the break.
+// Positions are clamped to the text.
+int boxPosition(const QString &boxText, int crlfPosition);
+// A position in boxText -> the same place in its CR LF form (clamped).
+int crlfPosition(const QString &boxText, int boxPosition);
+
+} // namespace zettors

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "ui/mainstate.h"
+
+#include <QMainWindow>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidget;
+class QMenu;
+
+namespace zettors
+{
+
+class EdgeShape;
+class RecordTextBox;
+class TitleListModel;
+class ucStatus;
+
+// The main window. It builds the controls and lays them out; what the
+// controls do lives in the command classes of the other folders, which are
+// given this window's widgets and its MainState.
+//
+// Controls carry their given names as member names and object names. A
+// control array is a C++ array whose element i has the object name
+// "<name>_<i>" (lblRemarks[1] is "lblRemarks_1", fraSplitter[0] is
+// "fraSplitter_0"). Controls are placed without Qt layouts: positions and
+// sizes are twips (ui/twips.h), converted to pixels when placed.
+class frmMain final : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(frmMain)
+
+public:
+    // The designed geometry, in twips.
+    static constexpr int RowTop = 120;
+    static constexpr int BoxTop = 510;
+    static constexpr int SplitterWidth = 48;
+    static constexpr int ResultPaneWidth = 3555;
+    static constexpr int StatusHeight = 225;
+    static constexpr int EdgeHeight = 405;
+    static constexpr int ListToggleMargin = 120; // background clicks left of this toggle the list
+
+    explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    MainState &state() { return m_state; }
+    const MainState &state() const { return m_state; }
+
+    // The client area: every control lies in it; W and H are its size.
+    QWidget *client() const { return m_client; }
+    double clientWidth() const;  // W in twips
+    double clientHeight() const; // H in twips
+
+    // The visible record text box.
+    RecordTextBox *txtTarget() const;
+
+    // The layout pass; does nothing while the window is minimised. Runs on
+    // every size change of the client area.
+    void Form_Resize();
+    void toggleTitleList();
+    void showInlineResults(bool open);
+    void placeBoxFrames();
+
+    // Mouse handlers with button and shift codes (ui/mouseargs.h) and x, y in
+    // twips relative to the splitter or the client area. The Qt events of the
+    // splitters and of the bare client area arrive here.
+    void fraSplitter_MouseDown(int index, qint16 button, qint16 shift, double x, double y);
+    void fraSplitter_MouseMove(int index, qint16 button, qint16 shift, double x, double y);
+    void fraSplitter_MouseUp(int index, qint16 button, qint16 shift, double x, double y);
+    void Form_MouseDown(qint16 button, qint16 shift, double x, double y);
+    // -1 when no splitter is being dragged.
+    int draggedSplitter() const { return m_dragged; }
+
+    // Called when the window is about to close; returning false keeps it open.
+    // The record commands install the save question here.
+    void setCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
+    // Deletes the hand-over file; runs once, when the window closes.
+    void Form_Unload();
+
+    // Controls (see the class comment for the naming of arrays).
+    QLabel *lblRemarks[2] = {};
+    QLineEdit *txtKey = nullptr;
+    QLineEdit *txtInline = nullptr;
+    QLabel *lblDate = nullptr;
+    QLineEdit *txtType = nullptr;
+    QListView *lstHeads = nullptr;
+    TitleListModel *lstHeadsModel = nullptr;
+    QFrame *fraSplitter[2] = {};
+    RecordTextBox *txtShowWrap = nullptr;
+    RecordTextBox *txtShowNoWrap = nullptr;
+    QListWidget *lstInLineSrch = nullptr;
+    ucStatus *ucStatusLeft = nullptr;
+    ucStatus *ucStatusRight = nullptr;
+    QCheckBox *chkSort = nullptr;
+    QListWidget *lstFontNames = nullptr;
+    QListWidget *lstFontSizes = nullptr;
+    QLabel *lblStaticBorder[5] = {};
+    EdgeShape *shpEdge[2] = {};
+
+    // Menu entries the layout touches. The menu tree adds them to the menu
+    // bar and fills the Data menu; here they exist so the window works alone.
+    QMenu *mnu_dbfPopUp = nullptr;
+    QAction *mnu_hidelst = nullptr;
+    QAction *mnu_top[12] = {};
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void createMenuEntries();
+    void placeOnScreen();
+    void autoSizeLabels();
+    void setHideListMark();
+    void frameAround(QLabel *frame, const QWidget *box);
+    bool splitterEvent(int index, QEvent *event);
+    bool captureEvent(QObject *watched, QEvent *event);
+    void startCapture(int index);
+    void endCapture();
+
+    MainState m_state;
+    QWidget *m_client = nullptr;
+    double m_dragAnchor[2] = {0, 0};
+    int m_dragged = -1;
+    bool m_unloaded = false;
+    std::function<bool()> m_closeGuard;
+};
+
+} // namespace zettors

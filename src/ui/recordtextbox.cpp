@@ -1,0 +1,121 @@
+#include "ui/recordtextbox.h"
+
+#include "editing/crlftext.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace zettors
+{
+
+RecordTextBox::RecordTextBox(Wrap wrap, QWidget *parent) : QPlainTextEdit(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    if (wrap == Wrap::Words) {
+        setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        setLineWrapMode(QPlainTextEdit::NoWrap);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    setAcceptDrops(true);
+}
+
+QString RecordTextBox::boxText() const
+{
+    // toPlainText() would turn non-breaking spaces into spaces; the raw text
+    // keeps every character and marks block ends with the paragraph separator.
+    QString raw = document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, u'\n');
+    return raw;
+}
+
+QString RecordTextBox::text() const
+{
+    return toCrlfText(boxText());
+}
+
+void RecordTextBox::setBoxText(const QString &text)
+{
+    setPlainText(toBoxText(text));
+}
+
+bool RecordTextBox::isEmpty() const
+{
+    return document()->isEmpty();
+}
+
+int RecordTextBox::textLength() const
+{
+    const QString box = boxText();
+    return crlfPosition(box, static_cast<int>(box.size()));
+}
+
+int RecordTextBox::selStart() const
+{
+    return crlfPosition(boxText(), textCursor().selectionStart());
+}
+
+int RecordTextBox::selLength() const
+{
+    const QString box = boxText();
+    const QTextCursor cursor = textCursor();
+    return crlfPosition(box, cursor.selectionEnd()) - crlfPosition(box, cursor.selectionStart());
+}
+
+int RecordTextBox::caret() const
+{
+    return crlfPosition(boxText(), textCursor().position());
+}
+
+QString RecordTextBox::selectedText() const
+{
+    const QTextCursor cursor = textCursor();
+    const QString box = boxText();
+    return toCrlfText(
+        box.mid(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()));
+}
+
+void RecordTextBox::setSelection(int start, int length)
+{
+    const QString box = boxText();
+    // A negative length selects backwards from start, as the edit control does.
+    const int from = boxPosition(box, start);
+    const int to = boxPosition(box, start + length);
+    QTextCursor cursor(document());
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void RecordTextBox::setCaret(int position)
+{
+    setSelection(position, 0);
+}
+
+void RecordTextBox::replaceSelection(const QString &text)
+{
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.insertText(toBoxText(text));
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+}
+
+bool RecordTextBox::canUndo() const
+{
+    return document()->isUndoAvailable();
+}
+
+void RecordTextBox::scrollCaret()
+{
+    ensureCursorVisible();
+}
+
+} // namespace zettors
