@@ -1,6 +1,7 @@
 #include "startup/commandline.h"
 
 #include "startup/filehelpers.h"
+#include "transfer/textcodec.h"
 
 #include <QDir>
 #include <QStringDecoder>
@@ -194,6 +195,15 @@ SecondStartPlan planSecondStart(const QStringList &arguments, const QString &wor
 QString handOverText(const QStringList &paths)
 {
     return paths.join(QStringLiteral("\r\n"));
+}
+
+QStringList readHandOverPaths(const QString &handOverFile)
+{
+    int encoding = EncodingAnsi;
+    const QString text = readTextFile(handOverFile, encoding);
+    if (text.isEmpty())
+        return {};
+    return text.split(QStringLiteral("\r\n"));
 }
 
 QByteArray encodeHandOverMessage(const HandOverMessage &message)

@@ -50,6 +50,9 @@ SecondStartPlan planSecondStart(const QStringList &arguments, const QString &wor
 
 // The hand-over file's text: the paths, one per line, joined by CR LF.
 QString handOverText(const QStringList &paths);
+// The lines of the hand-over file, read in the ANSI code page (the way a
+// second start writes it); empty when there is no such file.
+QStringList readHandOverPaths(const QString &handOverFile);
 
 // One message line from a second start. Lines are UTF-8 and end with LF;
 // a verb, and for some verbs a TAB and an escaped argument.
