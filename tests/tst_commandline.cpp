@@ -22,8 +22,7 @@ private slots:
         QTest::addColumn<StartSwitch>("secondStart");
         QTest::newRow("none") << QStringList() << StartSwitch::None << StartSwitch::None;
         QTest::newRow("/add") << QStringList{"/add"} << StartSwitch::Add << StartSwitch::Add;
-        QTest::newRow("--add") << QStringList{"--add", "x"} << StartSwitch::Add
-                               << StartSwitch::Add;
+        QTest::newRow("--add") << QStringList{"--add", "x"} << StartSwitch::Add << StartSwitch::Add;
         QTest::newRow("/ADD only for a second start")
             << QStringList{"/ADD"} << StartSwitch::None << StartSwitch::Add;
         QTest::newRow("/import") << QStringList{"/import", "/tmp"} << StartSwitch::Import
@@ -34,8 +33,8 @@ private slots:
             << QStringList{"/addresses.txt"} << StartSwitch::None << StartSwitch::None;
         QTest::newRow("absolute path /imports/a.txt")
             << QStringList{"/imports/a.txt"} << StartSwitch::None << StartSwitch::None;
-        QTest::newRow("switch not first") << QStringList{"/tmp/a", "/add"} << StartSwitch::None
-                                          << StartSwitch::None;
+        QTest::newRow("switch not first")
+            << QStringList{"/tmp/a", "/add"} << StartSwitch::None << StartSwitch::None;
         QTest::newRow("/addx") << QStringList{"/addx"} << StartSwitch::None << StartSwitch::None;
         QTest::newRow("-add") << QStringList{"-add"} << StartSwitch::None << StartSwitch::None;
     }
@@ -55,26 +54,27 @@ private slots:
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("importFolder");
         QTest::addColumn<QStringList>("paths");
-        QTest::newRow("nothing") << QStringList() << false << "" << "" << QStringList();
-        QTest::newRow("add without link") << QStringList{"/add"} << true << "" << ""
-                                          << QStringList();
-        QTest::newRow("add with quoted link")
-            << QStringList{"/add", "\"https://example.org/a b\""} << true
-            << "https://example.org/a b" << "" << QStringList{"\"https://example.org/a b\""};
+        QTest::newRow("nothing") << QStringList() << false << ""
+                                 << "" << QStringList();
+        QTest::newRow("add without link") << QStringList{"/add"} << true << ""
+                                          << "" << QStringList();
+        QTest::newRow("add with quoted link") << QStringList{"/add", "\"https://example.org/a b\""}
+                                              << true << "https://example.org/a b"
+                                              << "" << QStringList{"\"https://example.org/a b\""};
         QTest::newRow("add with a link split by the shell")
-            << QStringList{"--add", "my", "page"} << true << "my page" << ""
-            << QStringList{"my", "page"};
+            << QStringList{"--add", "my", "page"} << true << "my page"
+            << "" << QStringList{"my", "page"};
         QTest::newRow("import keeps an unquoted folder whole")
-            << QStringList{"/import", "/home/u/My", "Notes"} << false << "" << "/home/u/My Notes"
-            << QStringList{"/home/u/My", "Notes"};
+            << QStringList{"/import", "/home/u/My", "Notes"} << false << ""
+            << "/home/u/My Notes" << QStringList{"/home/u/My", "Notes"};
         QTest::newRow("import a folder with import in its name")
-            << QStringList{"/import", "/data/imports"} << false << "" << "/data/imports"
-            << QStringList{"/data/imports"};
-        QTest::newRow("upper case switch is a path")
-            << QStringList{"/ADD", "/tmp/x"} << false << "" << ""
-            << QStringList{"/ADD", "/tmp/x"};
-        QTest::newRow("plain paths") << QStringList{"/tmp/a.txt", "", "/addresses.txt"} << false
-                                     << "" << "" << QStringList{"/tmp/a.txt", "/addresses.txt"};
+            << QStringList{"/import", "/data/imports"} << false << ""
+            << "/data/imports" << QStringList{"/data/imports"};
+        QTest::newRow("upper case switch is a path") << QStringList{"/ADD", "/tmp/x"} << false << ""
+                                                     << "" << QStringList{"/ADD", "/tmp/x"};
+        QTest::newRow("plain paths")
+            << QStringList{"/tmp/a.txt", "", "/addresses.txt"} << false << ""
+            << "" << QStringList{"/tmp/a.txt", "/addresses.txt"};
     }
     void firstStart()
     {
@@ -97,13 +97,12 @@ private slots:
         QTest::addColumn<QString>("link");
         QTest::addColumn<QStringList>("paths");
         QTest::newRow("nothing") << QStringList() << false << "" << QStringList();
-        QTest::newRow("ADD in any case") << QStringList{"/AdD", "'note'"} << true << "note"
-                                         << QStringList();
+        QTest::newRow("ADD in any case")
+            << QStringList{"/AdD", "'note'"} << true << "note" << QStringList();
         QTest::newRow("add never hands over paths")
             << QStringList{"/add", "/tmp/a.txt"} << true << "/tmp/a.txt" << QStringList();
-        QTest::newRow("import is dropped")
-            << QStringList{"/Import", "/tmp/a b", "/tmp/c"} << false << ""
-            << QStringList{"/tmp/a b", "/tmp/c"};
+        QTest::newRow("import is dropped") << QStringList{"/Import", "/tmp/a b", "/tmp/c"} << false
+                                           << "" << QStringList{"/tmp/a b", "/tmp/c"};
         QTest::newRow("relative paths become absolute")
             << QStringList{"notes/a.txt", "/abs"} << false << ""
             << QStringList{"/work/dir/notes/a.txt", "/abs"};
@@ -149,13 +148,13 @@ private slots:
         QTest::newRow("activate without token") << int(HandOverMessage::Kind::Activate) << "";
         QTest::newRow("activate token")
             << int(HandOverMessage::Kind::Activate) << "kwin-1234_TIME5678";
-        QTest::newRow("plain link") << int(HandOverMessage::Kind::AddLink)
-                                    << "https://example.org/?q=1&r=2";
+        QTest::newRow("plain link")
+            << int(HandOverMessage::Kind::AddLink) << "https://example.org/?q=1&r=2";
         QTest::newRow("link with every escape")
             << int(HandOverMessage::Kind::AddLink)
             << QString("a\\b\nc\rd\te\x01f") + QChar(0x7f) + "g";
-        QTest::newRow("Chinese link") << int(HandOverMessage::Kind::AddLink)
-                                      << QString::fromUtf8("笔记 \\\\n 主题");
+        QTest::newRow("Chinese link")
+            << int(HandOverMessage::Kind::AddLink) << QString::fromUtf8("笔记 \\\\n 主题");
         QTest::newRow("paste") << int(HandOverMessage::Kind::PasteNew) << "";
     }
     void messagesRoundTrip()
@@ -185,7 +184,8 @@ private slots:
         QTest::newRow("dangling backslash") << QByteArray("link\tab\\\n");
         QTest::newRow("short hex escape") << QByteArray("link\ta\\x1\n");
         QTest::newRow("hex escape of printable byte") << QByteArray("link\t\\x41\n");
-        QTest::newRow("raw control byte") << QByteArray("link\ta\x01" "b\n");
+        QTest::newRow("raw control byte") << QByteArray("link\ta\x01"
+                                                        "b\n");
         QTest::newRow("raw tab in argument") << QByteArray("link\ta\tb\n");
         QTest::newRow("raw carriage return") << QByteArray("link\tab\r\n");
         QTest::newRow("invalid UTF-8") << QByteArray("link\t\xff\xfe\n");
