@@ -145,6 +145,18 @@ private slots:
         verifyFrames();
     }
 
+    void labelsSizeThemselvesToTheirCaptions()
+    {
+        QLabel *date = m_w->lblDate;
+        const int before = date->width();
+        date->setText(QStringLiteral("2024-05-06 07:08 and a longer caption"));
+        QTRY_COMPARE(date->size(), date->sizeHint());
+        QVERIFY(date->width() > before);
+        // The next layout pass right-aligns it again.
+        m_w->Form_Resize();
+        QCOMPARE(twLeft(date), W - twWidth(date) - 5 * Px);
+    }
+
     void resizeRecomputesEverything()
     {
         resizeClient(900, 500);
@@ -398,12 +410,17 @@ private slots:
     void minimisedChangesNothing()
     {
         frmMain &w = *m_w;
+        // A dragged splitter, which any layout pass would put back at a quarter.
+        w.fraSplitter_MouseDown(0, LeftButton, 0, 0, 0);
+        w.fraSplitter_MouseMove(0, LeftButton, 0, -1200, 0);
+        w.fraSplitter_MouseUp(0, LeftButton, 0, 0, 0);
+        QCOMPARE(twLeft(w.fraSplitter[0]), 1500.0);
         const QList<QRect> before = geometries();
         w.showMinimized();
         QTRY_VERIFY(w.isMinimized());
-        // Whatever size the window system reports while minimised, nothing moves.
-        w.resize(200, 100);
-        QCoreApplication::processEvents();
+        QCOMPARE(geometries(), before);
+        // Whatever size the client area gets while minimised, nothing moves.
+        w.client()->resize(200, 100);
         w.Form_Resize();
         QCOMPARE(geometries(), before);
     }
@@ -452,6 +469,10 @@ private slots:
         QVERIFY(!m_w->lstHeads->isHidden());
         QTest::mouseClick(m_w->windowHandle(), Qt::LeftButton, {}, clientPoint(7, 30));
         QVERIFY(m_w->lstHeads->isHidden());
+        // The etched edge of the top panel lies over the background without taking clicks.
+        QVERIFY(m_w->shpEdge[0]->geometry().contains(QPoint(5, 10)));
+        QTest::mouseClick(m_w->windowHandle(), Qt::LeftButton, {}, clientPoint(5, 10));
+        QVERIFY(!m_w->lstHeads->isHidden());
         // A press on a control that lets it through is no background click.
         const QPoint onLabel = m_w->lblRemarks[0]->geometry().center();
         const bool hidden = m_w->lstHeads->isHidden();

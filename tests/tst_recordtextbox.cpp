@@ -1,6 +1,8 @@
 #include "support/testenvironment.h"
 #include "ui/recordtextbox.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -113,6 +115,31 @@ private slots:
         box.replaceSelection(QStringLiteral("\n\r"));
         QCOMPARE(box.text(), QStringLiteral("a\r\n\r\nb"));
         QCOMPARE(box.caret(), 5);
+    }
+
+    void typedLineBreaks_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("enter") << int(Qt::NoModifier);
+        QTest::newRow("shift+enter") << int(Qt::ShiftModifier);
+    }
+    void typedLineBreaks()
+    {
+        QFETCH(int, modifiers);
+        RecordTextBox box(RecordTextBox::Wrap::Words);
+        box.setBoxText(QStringLiteral("ab"));
+        box.setCaret(1);
+        QTest::keyClick(&box, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(box.text(), QStringLiteral("a\r\nb"));
+        QCOMPARE(box.caret(), 3);
+    }
+
+    void pastedTextGetsCrlfBreaks()
+    {
+        RecordTextBox box(RecordTextBox::Wrap::Words);
+        QApplication::clipboard()->setText(QStringLiteral("a\r\nb\rc\nd"));
+        box.paste();
+        QCOMPARE(box.text(), QStringLiteral("a\r\nb\r\nc\r\nd"));
     }
 
     void wrapModes()

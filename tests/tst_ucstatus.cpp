@@ -91,7 +91,7 @@ private slots:
     {
         QFont font(QStringLiteral("Sans"));
         font.setPointSizeF(12.5);
-        m_pane->setFont_(font);
+        m_pane->setCaptionFont(font);
         QCOMPARE(m_pane->Font().pointSizeF(), 12.5);
         QCOMPARE(m_pane->lblCaption->font().pointSizeF(), 12.5);
     }
