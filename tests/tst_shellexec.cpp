@@ -128,6 +128,19 @@ private slots:
         QCOMPARE(error.source, QString("zettors.GShell"));
     }
 
+    void errorTableInChinese()
+    {
+        app().chinese = true;
+        const ShellError notFound = shellErrorForReturnValue(2);
+        const ShellError noApplication = shellErrorForReturnValue(31);
+        const ShellError generic = shellErrorForReturnValue(4);
+        app().chinese = false;
+        QCOMPARE(notFound.number, qint64(53));
+        QCOMPARE(notFound.description, QString::fromUtf8("找不到文件"));
+        QCOMPARE(noApplication.description, QString::fromUtf8("没有与此文件类型关联的应用程序。"));
+        QCOMPARE(generic.description, QString::fromUtf8("打开或打印所选文件时出错。"));
+    }
+
     void openerExitCodes_data()
     {
         QTest::addColumn<int>("exitCode");

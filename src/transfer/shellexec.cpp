@@ -1,6 +1,7 @@
 #include "transfer/shellexec.h"
 
 #include "startup/appstate.h"
+#include "startup/bilingual.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -56,60 +57,69 @@ ShellError shellErrorForReturnValue(int returnValue)
     case 0:
     case 8:
         error.number = 7;
-        error.description = QStringLiteral("Out of memory");
+        error.description = L("Out of memory", "内存不足");
         break;
     case 2:
         error.number = 53;
-        error.description = QStringLiteral("File not found");
+        error.description = L("File not found", "找不到文件");
         break;
     case 3:
         error.number = 76;
-        error.description = QStringLiteral("Path not found");
+        error.description = L("Path not found", "找不到路径");
         break;
     case 5:
         error.number = 75;
-        error.description = QStringLiteral("Path/file access error");
+        error.description = L("Path/file access error", "路径/文件访问错误");
         break;
     case 11:
         error.number = baseNumber(returnValue);
-        error.description = QStringLiteral("The executable file is invalid or corrupt");
+        error.description =
+            L("The executable file is invalid or corrupt", "可执行文件无效或已损坏");
         break;
     case 26:
         error.number = 75;
-        error.description = QStringLiteral("A sharing violation occurred.");
+        error.description = L("A sharing violation occurred.", "发生共享冲突。");
         break;
     case 27:
         error.number = baseNumber(returnValue);
-        error.description =
-            QStringLiteral("This file type does not have a valid file association.");
+        error.description = L("This file type does not have a valid file association.",
+                              "此文件类型没有有效的文件关联。");
         break;
     case 28:
         error.number = 286;
-        error.description = QStringLiteral(
-            "The file could not be opened due to time out. Please try again in a moment.");
+        error.description =
+            L("The file could not be opened due to time out. Please try again in a moment.",
+              "打开文件超时，请稍后重试。");
         break;
     case 29:
         error.number = 285;
-        error.description = QStringLiteral("The file could not be opened because the DDE "
-                                           "transaction failed. Please try again in a moment.");
+        error.description =
+            L("The file could not be opened because the DDE transaction failed. Please "
+              "try again in a moment.",
+              "DDE 事务失败，无法打开文件，请稍后重试。");
         break;
     case 30:
         error.number = 285;
-        error.description = QStringLiteral("The file could not be opened because the target "
-                                           "application is busy. Please try again in a moment.");
+        error.description =
+            L("The file could not be opened because the target application is busy. "
+              "Please try again in a moment.",
+              "目标应用程序正忙，无法打开文件，请稍后重试。");
         break;
     case 31:
         error.number = baseNumber(returnValue);
-        error.description = QStringLiteral("No application is associated with this file type.");
+        error.description = L("No application is associated with this file type.",
+                              "没有与此文件类型关联的应用程序。");
         break;
     case 32:
         error.number = 48;
-        error.description = QStringLiteral("The specified dynamic-link library was not found.");
+        error.description =
+            L("The specified dynamic-link library was not found.", "找不到指定的动态链接库。");
         break;
     default:
         error.number = baseNumber(returnValue);
-        error.description = QStringLiteral(
-            "An error occurred occurred whilst trying to open or print the selected file.");
+        error.description =
+            L("An error occurred occurred whilst trying to open or print the selected file.",
+              "打开或打印所选文件时出错。");
         break;
     }
     return error;
