@@ -347,11 +347,11 @@ private slots:
     {
         QFETCH(bool, chinese);
         QFETCH(QString, setCaption);
-        app().chinese = chinese;
-        m_find->buildRegExMenu();
-        m_find->buildRegExMenu(); // a second build replaces the entries
         QMenu *menu = w().findChild<QMenu *>(QStringLiteral("mnu_rePopUp"));
         QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 14); // complete from the window's creation
+        app().chinese = chinese;
+        m_find->buildRegExMenu(); // the initialisation's build replaces the entries
         QCOMPARE(menu->actions().size(), 14);
         QAction *set = w().findChild<QAction *>(QStringLiteral("mnu_RegExChar_4"));
         QVERIFY(set);

@@ -49,6 +49,10 @@ InlineFind::InlineFind(frmMain &window) : QObject(&window), m_window(window)
     if (mnu_ilsPopUp->actions().isEmpty())
         mnu_ilsPopUp->addActions({mnu_ilsCopyCmds[0], mnu_ilsCopyCmds[1]});
     mnu_rePopUp = namedMenu(QStringLiteral("mnu_rePopUp"));
+    // The language is settled before the window exists, so the character
+    // menu can be complete from the start; the window's initialisation
+    // builds it again in its place in the order.
+    buildRegExMenu();
 
     QListWidget *list = m_window.lstInLineSrch;
     // Every row has the same height, so the pane lays out thousands of

@@ -54,7 +54,8 @@ public:
     void lstInLineSrch_MouseDown(Qt::MouseButton button, const QPoint &pos);
 
     // (Re)builds the regular-expression character menu from the help text
-    // in the run's language. Part of the window's initialisation.
+    // in the run's language: done once by the constructor and again as a
+    // step of the window's initialisation (the entries are replaced).
     void buildRegExMenu();
 
     // Opens a popup menu at a global position; tests replace it.
