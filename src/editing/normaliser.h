@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace zettors
+{
+
+// Tidies white space and line breaks of a text before it is stored. The
+// stored body is digested after this, so these rules also decide which
+// records count as duplicates: the result must stay exactly as it is, step
+// for step (see normaliser.cpp). Line breaks come out as CR LF.
+QString trimText(const QString &text);
+
+// Replaces control characters, judged by their code in the ANSI code page,
+// by spaces, and characters that code page cannot encode by "?". The length
+// never changes.
+QString cleanCtrlChars(const QString &text);
+
+// The code of the character at `pos` of `text` (a surrogate pair counts as
+// one character, whichever half `pos` names), as ansiCharCodeAt gives it.
+using CharCodeFunction = int (*)(const QString &text, qsizetype pos);
+
+// cleanCtrlChars with the codes taken from `codeOf` instead of the configured
+// ANSI code page; each distinct character is asked once per call.
+QString cleanCtrlChars(const QString &text, CharCodeFunction codeOf);
+
+} // namespace zettors
