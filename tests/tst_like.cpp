@@ -205,6 +205,10 @@ private slots:
                                << "😀x" << true;
         QTest::newRow("long text, late hit")
             << "%needle%" << QString(500, 'a') + "NeEdLe" + QString(40, 'b') << true;
+        QTest::newRow("long text, every letter folded")
+            << "%azbycxdw%" << QString(100, '.') + "AZBYCXDW" + QString(100, '.') << true;
+        QTest::newRow("long text, A and Z at the ends")
+            << "%zaz%" << QString(100, '.') + "ZAZ" + QString(100, '.') << true;
         QTest::newRow("long text, no hit") << "%needle%" << QString(500, 'n') + "needl" << false;
     }
     void cases()
@@ -280,6 +284,10 @@ private slots:
         QVERIFY(LikePattern("%\xff%").matches(value));
         QVERIFY(!LikePattern("a_b").matches(value));
         QVERIFY(LikePattern("%\xc3").matches(value));
+        // A stray continuation byte after a whole character is one character.
+        QVERIFY(LikePattern("%\xa9").matches("\xc3\xa9\xa9"));
+        QVERIFY(LikePattern("__").matches("\xc3\xa9\xa9"));
+        QVERIFY(LikePattern("%\xc3\xa9_").matches("\xc3\xa9\xa9"));
     }
 
     void findFoldedScansLongText()

@@ -141,9 +141,10 @@ QString dataSourceOf(const QString &connString)
 {
     static const QLatin1String key("Data Source=");
     const qsizetype at = connString.indexOf(key, 0, Qt::CaseInsensitive);
-    if (at < 0)
+    if (at < 0 && connString.contains(QLatin1Char('=')))
         return {};
-    const qsizetype start = at + key.size();
+    // A text without any attribute is a bare path.
+    const qsizetype start = at < 0 ? 0 : at + key.size();
     qsizetype end = connString.indexOf(QLatin1Char(';'), start);
     if (end < 0)
         end = connString.size();

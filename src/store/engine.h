@@ -115,6 +115,7 @@ QString quoteIdentifier(const QString &name);
 
 // The Data Source attribute of a connection string (case-insensitive key, up to
 // the next ';', blanks and surrounding double quotes removed); empty when none.
+// A text without any "key=" attribute is taken as a bare path.
 QString dataSourceOf(const QString &connString);
 
 // Dates. Stored: "YYYY-MM-DD HH:MM:SS", which sorts. Written by the program as

@@ -1,4 +1,18 @@
+// Whole text files in and out: one read or write call and one conversion per
+// file, nothing line by line.
+
 #include "transfer/textcodec.h"
+#include "transfer/ansicodepage.h"
+
+#include <QFile>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 namespace zettors
 {
@@ -53,39 +67,289 @@ int getBom(int encoding, quint32 &mark)
     }
 }
 
-// Interface only for now: the file and code page functions follow.
-QString readTextFile(const QString &, int &)
+namespace
 {
-    return {};
+
+constexpr qint64 kMaxFileSize = qint64(1) << 31;
+constexpr bool kLittleEndianHost = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+
+bool isValidEncoding(int encoding)
+{
+    return encoding >= EncodingAnsi && encoding <= EncodingUtf32Be;
 }
-bool writeTextFile(const QString &, const QString &, bool, int &, int, bool)
+
+// Closes on every path out of a read or write.
+class FileHandle final
 {
-    return false;
+public:
+    explicit FileHandle(int fd) : m_fd(fd) {}
+    ~FileHandle() { close(); }
+    FileHandle(const FileHandle &) = delete;
+    FileHandle &operator=(const FileHandle &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    bool close()
+    {
+        if (m_fd < 0)
+            return true;
+        const bool ok = ::close(m_fd) == 0;
+        m_fd = -1;
+        return ok;
+    }
+
+private:
+    int m_fd;
+};
+
+// Opens only regular files: a path that names a folder, a device or a pipe
+// (which could block the program forever) is not a text file.
+int openFile(const QString &path, int flags)
+{
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return -1;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
-void setAnsiCodePage(const QString &) {}
-QString ansiCodePage()
+
+qint64 fileSize(int fd)
 {
-    return QStringLiteral("UTF-8");
+    struct stat info;
+    return ::fstat(fd, &info) == 0 ? qint64(info.st_size) : -1;
 }
-QString ansiCodePageProblem()
+
+// Returns the bytes read. One call normally delivers everything; the loop
+// only covers the kernel's per-call cap near 2 GiB and interrupted calls.
+qint64 readAt(int fd, char *buffer, qint64 length, qint64 offset)
 {
-    return {};
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, buffer + done, size_t(length - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
 }
-QByteArray encodeAnsi(const QString &text)
+
+// Writes the mark and the encoded text together; false when the disk took
+// less than everything (full, quota, I/O error).
+bool writeAll(int fd, const char *mark, size_t markLength, const char *data, size_t length)
 {
-    return text.toUtf8();
+    iovec parts[2] = {{const_cast<char *>(mark), markLength}, {const_cast<char *>(data), length}};
+    int first = 0;
+    while (first < 2) {
+        if (parts[first].iov_len == 0) {
+            ++first;
+            continue;
+        }
+        const ssize_t n = ::writev(fd, parts + first, 2 - first);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        size_t left = size_t(n);
+        while (first < 2 && left >= parts[first].iov_len) {
+            left -= parts[first].iov_len;
+            parts[first].iov_len = 0;
+            ++first;
+        }
+        if (first < 2) {
+            parts[first].iov_base = static_cast<char *>(parts[first].iov_base) + left;
+            parts[first].iov_len -= left;
+        }
+    }
+    return true;
 }
-QString decodeAnsi(const QByteArray &bytes)
+
+// The mark at the start of a file of which `count` bytes (0 to 4) are known.
+// The bytes FF FE of a UTF-16 file that holds only its mark, or its mark and
+// one byte, would pass for the UTF-32 mark once the missing bytes count as
+// zero; a mark longer than the file is not a mark, so such a file is UTF-16.
+int detectMark(const char *head, qint64 count, int &encoding)
 {
-    return QString::fromUtf8(bytes);
+    quint32 value = 0;
+    for (qint64 i = 0; i < count && i < 4; ++i)
+        value |= quint32(uchar(head[i])) << (8 * i);
+    const int length = detectBom(value, encoding);
+    if (length > count && encoding == EncodingUtf32Le) {
+        encoding = EncodingUtf16Le;
+        return 2;
+    }
+    return length;
 }
-int ansiCharCode(QChar c)
+
+void swapBytePairs(char16_t *units, qsizetype count)
 {
-    return c.unicode() < 0x80 ? c.unicode() : 63;
+    for (qsizetype i = 0; i < count; ++i)
+        units[i] = char16_t((units[i] << 8) | (units[i] >> 8));
 }
-int ansiCharCodeAt(const QString &text, qsizetype pos)
+
+QString readUtf16(int fd, qint64 offset, qint64 length, bool bigEndian)
 {
-    return pos >= 0 && pos < text.size() ? ansiCharCode(text.at(pos)) : 63;
+    // Read straight into the string. An odd last byte of a little-endian file
+    // becomes a final code unit with a zero high byte; a big-endian file's
+    // odd last byte forms no code unit and is dropped.
+    QString text((length + 1) / 2, Qt::Uninitialized);
+    char *bytes = reinterpret_cast<char *>(text.data());
+    const qint64 got = readAt(fd, bytes, length, offset);
+    if (bigEndian) {
+        text.truncate(got / 2);
+        if (kLittleEndianHost)
+            swapBytePairs(reinterpret_cast<char16_t *>(text.data()), text.size());
+    } else {
+        if (got % 2)
+            bytes[got] = 0;
+        text.truncate((got + 1) / 2);
+        if (!kLittleEndianHost)
+            swapBytePairs(reinterpret_cast<char16_t *>(text.data()), text.size());
+    }
+    return text;
+}
+
+QString readFile(const QString &path, int &encoding)
+{
+    FileHandle file(openFile(path, O_RDONLY));
+    if (!file.isOpen())
+        return {};
+    const qint64 size = fileSize(file.fd());
+    if (size < 0 || size >= kMaxFileSize)
+        return {};
+
+    char head[4] = {0, 0, 0, 0};
+    const qint64 headLength = readAt(file.fd(), head, qMin<qint64>(size, 4), 0);
+    int detected = EncodingAnsi;
+    qint64 markLength = detectMark(head, headLength, detected);
+    if (encoding == EncodingDetect)
+        encoding = detected;
+    else if (encoding != detected)
+        markLength = 0; // a foreign mark is read as text in the asked-for encoding
+
+    const qint64 length = size - markLength;
+    if (length <= 0)
+        return {};
+    switch (encoding) {
+    case EncodingAnsi:
+    case EncodingUtf8: {
+        QByteArray bytes(length, Qt::Uninitialized);
+        const qint64 got = readAt(file.fd(), bytes.data(), length, markLength);
+        file.close();
+        return encoding == EncodingAnsi ? codepage::decode(bytes.constData(), got)
+                                        : codepage::decodeUtf8(bytes.constData(), got);
+    }
+    case EncodingUtf16Le:
+        return readUtf16(file.fd(), markLength, length, false);
+    case EncodingUtf16Be:
+        return readUtf16(file.fd(), markLength, length, true);
+    default: // UTF-32 is recognised, not read
+        return {};
+    }
+}
+
+QByteArray utf16Bytes(const QString &text, bool bigEndian)
+{
+    QByteArray bytes(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    if (bigEndian == kLittleEndianHost)
+        swapBytePairs(reinterpret_cast<char16_t *>(bytes.data()), text.size());
+    return bytes;
+}
+
+bool writeFile(const QString &path, const QString &text, bool append, int &encoding,
+               int defaultEncoding, bool writeMark)
+{
+    // Appending goes through O_APPEND so that two running copies adding lines
+    // to the same log never overwrite each other's.
+    FileHandle file(openFile(path, O_RDWR | O_CREAT | (append ? O_APPEND : O_TRUNC)));
+    if (!file.isOpen())
+        return false;
+    const qint64 size = fileSize(file.fd());
+    if (size < 0)
+        return false;
+    if (size == 0) {
+        append = false; // an empty file is written as a new one, with its mark
+        if (encoding == EncodingDetect)
+            encoding = defaultEncoding;
+    }
+
+    quint32 mark = 0;
+    int markLength = 0;
+    if (encoding == EncodingDetect) {
+        char head[4] = {0, 0, 0, 0};
+        const qint64 headLength = readAt(file.fd(), head, qMin<qint64>(size, 4), 0);
+        detectMark(head, headLength, encoding);
+    } else if (!append) {
+        markLength = getBom(encoding, mark);
+    }
+    if (!isValidEncoding(encoding))
+        return false; // an invalid default encoding for an empty file
+    if (append || !writeMark)
+        markLength = 0;
+    char markBytes[4];
+    for (int i = 0; i < 4; ++i)
+        markBytes[i] = char((mark >> (8 * i)) & 0xFF);
+
+    QByteArray data;
+    if (!text.isEmpty()) {
+        switch (encoding) {
+        case EncodingAnsi:
+            data = encodeAnsi(text);
+            break;
+        case EncodingUtf8:
+            data = codepage::encodeUtf8(text);
+            break;
+        case EncodingUtf16Le:
+            data = utf16Bytes(text, false);
+            break;
+        case EncodingUtf16Be:
+            data = utf16Bytes(text, true);
+            break;
+        default: // UTF-32 is not written; only its mark is in the file
+            writeAll(file.fd(), markBytes, size_t(markLength), nullptr, 0);
+            return false;
+        }
+        if (data.isEmpty()) {
+            writeAll(file.fd(), markBytes, size_t(markLength), nullptr, 0);
+            return false;
+        }
+    }
+    if (!writeAll(file.fd(), markBytes, size_t(markLength), data.constData(), size_t(data.size())))
+        return false;
+    return file.close();
+}
+
+} // namespace
+
+QString readTextFile(const QString &path, int &encoding)
+{
+    if (encoding != EncodingDetect && !isValidEncoding(encoding))
+        return {};
+    try {
+        return readFile(path, encoding);
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+}
+
+bool writeTextFile(const QString &path, const QString &text, bool append, int &encoding,
+                   int defaultEncoding, bool writeMark)
+{
+    if (!(encoding == EncodingDetect && append) && !isValidEncoding(encoding))
+        return false;
+    try {
+        return writeFile(path, text, append, encoding, defaultEncoding, writeMark);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
 }
 
 } // namespace zettors

@@ -1,0 +1,91 @@
+#include "startup/log.h"
+
+#include "startup/appstate.h"
+#include "startup/clock.h"
+#include "support/testenvironment.h"
+#include "transfer/textcodec.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTest>
+
+using namespace zettors;
+
+namespace
+{
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace
+
+class TestLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<test::TestEnvironment>();
+        app().logFile = m_env->path("zettors.log");
+        Clock::setSource([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
+    }
+    void cleanup()
+    {
+        Clock::setSource({});
+        app().logFile.clear();
+        setAnsiCodePage(QString());
+        m_env.reset();
+    }
+
+    void appendsLines()
+    {
+        const QLocale locale = QLocale::system();
+        const QString stamp = locale.toString(QDate(2026, 3, 4), QLocale::ShortFormat) + ' ' +
+                              locale.toString(QTime(5, 6, 7), QLocale::ShortFormat);
+        writeLog("Over Sized: /a.txt");
+        writeLog("second");
+        QCOMPARE(readBytes(app().logFile),
+                 (stamp + "\tOver Sized: /a.txt\r\n" + stamp + "\tsecond\r\n").toUtf8());
+    }
+
+    void writtenInTheCodePageWithoutMark()
+    {
+        setAnsiCodePage("GBK");
+        if (!ansiCodePageProblem().isEmpty())
+            QSKIP("this system's iconv has no GBK");
+        writeLog(QString::fromUtf8("中"));
+        const QByteArray bytes = readBytes(app().logFile);
+        QVERIFY(bytes.endsWith("\t\xD6\xD0\r\n"));
+        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+    }
+
+    void neverTruncates()
+    {
+        QFile file(app().logFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("earlier line\r\n");
+        file.close();
+        writeLog("later");
+        QVERIFY(readBytes(app().logFile).startsWith("earlier line\r\n"));
+        QVERIFY(readBytes(app().logFile).endsWith("\tlater\r\n"));
+    }
+
+    void failureIsIgnored()
+    {
+        app().logFile = m_env->path("no folder/zettors.log");
+        writeLog("lost"); // must neither crash nor create the folder
+        QVERIFY(!QFileInfo::exists(m_env->path("no folder")));
+    }
+
+private:
+    std::unique_ptr<test::TestEnvironment> m_env;
+};
+
+QTEST_GUILESS_MAIN(TestLog)
+#include "tst_log.moc"
