@@ -4,7 +4,8 @@
 
 using namespace zettors;
 
-class TestCrlfText : public QObject {
+class TestCrlfText : public QObject
+{
     Q_OBJECT
 private slots:
     void intoBox_data()
@@ -17,7 +18,8 @@ private slots:
         QTest::newRow("two crlf") << QStringLiteral("a\r\n\r\nb") << QStringLiteral("a\n\nb");
         QTest::newRow("lone lf") << QStringLiteral("a\nb") << QStringLiteral("a\nb");
         QTest::newRow("lone cr") << QStringLiteral("a\rb") << QStringLiteral("a\nb");
-        QTest::newRow("lf cr is two breaks") << QStringLiteral("a\n\rb") << QStringLiteral("a\n\nb");
+        QTest::newRow("lf cr is two breaks")
+            << QStringLiteral("a\n\rb") << QStringLiteral("a\n\nb");
         QTest::newRow("cr cr lf") << QStringLiteral("a\r\r\nb") << QStringLiteral("a\n\nb");
         QTest::newRow("trailing cr") << QStringLiteral("a\r") << QStringLiteral("a\n");
         QTest::newRow("chinese") << QStringLiteral("中文\r\n文本") << QStringLiteral("中文\n文本");
@@ -34,7 +36,8 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("crlf");
         QTest::newRow("empty") << QString() << QString();
-        QTest::newRow("breaks") << QStringLiteral("\na\n\nb\n") << QStringLiteral("\r\na\r\n\r\nb\r\n");
+        QTest::newRow("breaks") << QStringLiteral("\na\n\nb\n")
+                                << QStringLiteral("\r\na\r\n\r\nb\r\n");
         QTest::newRow("other characters kept")
             << QStringLiteral("a\tb\u00a0c\u2028d") << QStringLiteral("a\tb\u00a0c\u2028d");
     }

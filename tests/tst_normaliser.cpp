@@ -437,6 +437,37 @@ private slots:
         QCOMPARE(cleanCtrlChars(QString("plain text")), QString("plain text"));
     }
 
+    void cleanCtrlCharsInRealCodePages_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        const QString lone = QString(QChar(0xDC00));
+        QTest::newRow("UTF-8 keeps every character")
+            << "UTF-8" << S(u"中文 café € 한 😀\u0081") << S(u"中文 café € 한 😀\u0081");
+        QTest::newRow("UTF-8: lone surrogate") << "UTF-8"
+                                               << "a" + lone << "a?";
+        QTest::newRow("UTF-8: controls") << "UTF-8"
+                                         << "a\x01\x0b\tb"
+                                         << "a  \tb";
+        QTest::newRow("CP1252: letters above 128 become spaces")
+            << "CP1252" << S(u"café € ÿ") << S(u"caf  €  ");
+        QTest::newRow("CP1252: outside the code page") << "CP1252" << S(u"中 😀") << "? ??";
+        QTest::newRow("GBK: double-byte characters stay") << "GBK" << S(u"中文é") << S(u"中文é");
+        QTest::newRow("GBK: outside the code page") << "GBK" << S(u"한😀a") << "???a";
+    }
+    void cleanCtrlCharsInRealCodePages()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        setAnsiCodePage(page);
+        QCOMPARE(ansiCodePage(), page);
+        const QString actual = cleanCtrlChars(input);
+        setAnsiCodePage(QString());
+        QCOMPARE(actual, expected);
+    }
+
     // Codes remembered between calls must be those of the code page in
     // effect, also after it changes.
     void cleanCtrlCharsFollowsTheCodePage()

@@ -1,12 +1,15 @@
 #include "support/testenvironment.h"
 #include "ui/recordtextbox.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace zettors;
 
-class TestRecordTextBox : public QObject {
+class TestRecordTextBox : public QObject
+{
     Q_OBJECT
 private slots:
     void textRoundTrip_data()
@@ -14,12 +17,15 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
         QTest::newRow("plain") << QStringLiteral("abc") << QStringLiteral("abc");
-        QTest::newRow("crlf") << QStringLiteral("one\r\ntwo\r\n") << QStringLiteral("one\r\ntwo\r\n");
+        QTest::newRow("crlf") << QStringLiteral("one\r\ntwo\r\n")
+                              << QStringLiteral("one\r\ntwo\r\n");
         QTest::newRow("lone lf becomes crlf") << QStringLiteral("a\nb") << QStringLiteral("a\r\nb");
         QTest::newRow("lone cr becomes crlf") << QStringLiteral("a\rb") << QStringLiteral("a\r\nb");
         QTest::newRow("empty lines") << QStringLiteral("\r\n\r\nx") << QStringLiteral("\r\n\r\nx");
-        QTest::newRow("nbsp and tab kept") << QStringLiteral("a\u00a0b\tc") << QStringLiteral("a\u00a0b\tc");
-        QTest::newRow("chinese") << QStringLiteral("中文\r\n测试") << QStringLiteral("中文\r\n测试");
+        QTest::newRow("nbsp and tab kept")
+            << QStringLiteral("a\u00a0b\tc") << QStringLiteral("a\u00a0b\tc");
+        QTest::newRow("chinese") << QStringLiteral("中文\r\n测试")
+                                 << QStringLiteral("中文\r\n测试");
     }
     void textRoundTrip()
     {
@@ -109,6 +115,31 @@ private slots:
         box.replaceSelection(QStringLiteral("\n\r"));
         QCOMPARE(box.text(), QStringLiteral("a\r\n\r\nb"));
         QCOMPARE(box.caret(), 5);
+    }
+
+    void typedLineBreaks_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("enter") << int(Qt::NoModifier);
+        QTest::newRow("shift+enter") << int(Qt::ShiftModifier);
+    }
+    void typedLineBreaks()
+    {
+        QFETCH(int, modifiers);
+        RecordTextBox box(RecordTextBox::Wrap::Words);
+        box.setBoxText(QStringLiteral("ab"));
+        box.setCaret(1);
+        QTest::keyClick(&box, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(box.text(), QStringLiteral("a\r\nb"));
+        QCOMPARE(box.caret(), 3);
+    }
+
+    void pastedTextGetsCrlfBreaks()
+    {
+        RecordTextBox box(RecordTextBox::Wrap::Words);
+        QApplication::clipboard()->setText(QStringLiteral("a\r\nb\rc\nd"));
+        box.paste();
+        QCOMPARE(box.text(), QStringLiteral("a\r\nb\r\nc\r\nd"));
     }
 
     void wrapModes()

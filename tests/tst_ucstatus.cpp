@@ -9,7 +9,8 @@
 
 using namespace zettors;
 
-class TestUcStatus : public QObject {
+class TestUcStatus : public QObject
+{
     Q_OBJECT
 private slots:
     void init()
@@ -45,8 +46,9 @@ private slots:
 
     void tooltipFollowsCaption()
     {
-        const QString longText = QStringLiteral("A status text far wider than the pane it is shown in, "
-                                                "so only the tooltip shows all of it");
+        const QString longText =
+            QStringLiteral("A status text far wider than the pane it is shown in, "
+                           "so only the tooltip shows all of it");
         m_pane->setCaption(longText);
         QCOMPARE(m_pane->Caption(), longText);
         QCOMPARE(m_pane->lblCaption->toolTip(), longText);
@@ -89,7 +91,7 @@ private slots:
     {
         QFont font(QStringLiteral("Sans"));
         font.setPointSizeF(12.5);
-        m_pane->setFont_(font);
+        m_pane->setCaptionFont(font);
         QCOMPARE(m_pane->Font().pointSizeF(), 12.5);
         QCOMPARE(m_pane->lblCaption->font().pointSizeF(), 12.5);
     }

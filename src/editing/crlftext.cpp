@@ -7,31 +7,38 @@ namespace zettors
 
 QString toBoxText(const QString &crlfText)
 {
-    QString out;
-    out.reserve(crlfText.size());
     const qsizetype n = crlfText.size();
+    QString out(n, Qt::Uninitialized);
+    const QChar *in = crlfText.constData();
+    QChar *to = out.data();
+    qsizetype length = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = crlfText.at(i);
+        const QChar c = in[i];
         if (c == u'\r') {
-            out.append(u'\n');
-            if (i + 1 < n && crlfText.at(i + 1) == u'\n')
+            to[length++] = u'\n';
+            if (i + 1 < n && in[i + 1] == u'\n')
                 ++i;
         } else {
-            out.append(c);
+            to[length++] = c;
         }
     }
+    out.truncate(length);
     return out;
 }
 
 QString toCrlfText(const QString &boxText)
 {
-    QString out;
-    out.reserve(boxText.size() + boxText.count(u'\n'));
-    for (const QChar c : boxText) {
-        if (c == u'\n')
-            out.append(QLatin1String("\r\n"));
-        else
-            out.append(c);
+    const qsizetype n = boxText.size();
+    QString out(n + boxText.count(u'\n'), Qt::Uninitialized);
+    const QChar *in = boxText.constData();
+    QChar *to = out.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (in[i] == u'\n') {
+            *to++ = u'\r';
+            *to++ = u'\n';
+        } else {
+            *to++ = in[i];
+        }
     }
     return out;
 }

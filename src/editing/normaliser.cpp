@@ -2,8 +2,6 @@
 
 #include "transfer/textcodec.h"
 
-#include <QHash>
-
 #include <array>
 #include <memory>
 
@@ -47,8 +45,16 @@ constexpr char16_t Tab = u'\t';
 // replacement ("," + CR LF instead of ", ") cannot take part in a later
 // match. Replacing the four one after the other therefore equals one scan
 // that tries all four at every "/".
-constexpr std::array<std::u16string_view, 4> AddressSuffixes = {u"/zqb@zqb, ", u"/zqb, ",
-                                                                u"/zqbne@zqbne, ", u"/zqbne, "};
+struct AddressSuffix {
+    std::u16string_view lower;       // what is looked for, in any letter case
+    std::u16string_view replacement; // as written in the rule: upper case
+};
+constexpr std::array<AddressSuffix, 4> AddressSuffixes = {{
+    {u"/zqb@zqb, ", u"/ZQB@ZQB,\r\n"},
+    {u"/zqb, ", u"/ZQB,\r\n"},
+    {u"/zqbne@zqbne, ", u"/ZQBNE@ZQBNE,\r\n"},
+    {u"/zqbne, ", u"/ZQBNE,\r\n"},
+}};
 
 // Case-insensitive for the ASCII letters, exact for everything else. No
 // character outside ASCII folds to z, q, b, n or e.
@@ -76,18 +82,14 @@ QString breakAddressLists(const QString &text)
     for (qsizetype i = 0; i < n; ++i) {
         if (src[i] != u'/')
             continue;
-        for (std::u16string_view suffix : AddressSuffixes) {
-            if (!matchesAt(src + i, n - i, suffix))
+        for (const AddressSuffix &suffix : AddressSuffixes) {
+            if (!matchesAt(src + i, n - i, suffix.lower))
                 continue;
             if (out.isNull())
                 out.reserve(n + n / 8 + 2);
             out.append(QStringView(src + copied, i - copied));
-            // The replacement is the suffix as written in the rule: upper case.
-            const std::u16string_view kept = suffix.substr(0, suffix.size() - 1);
-            for (char16_t c : kept)
-                out.append(QChar(c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c));
-            out.append(u"\r\n");
-            i += qsizetype(suffix.size()) - 1;
+            out.append(QStringView(suffix.replacement));
+            i += qsizetype(suffix.lower.size()) - 1;
             copied = i + 1;
             break;
         }
@@ -321,8 +323,9 @@ Action actionForCode(int code)
 }
 
 struct CodeCache {
+    using PlaneTable = std::array<Action, 0x100000>;
     std::array<Action, 0x10000> units{}; // single code units, lone surrogates included
-    QHash<char32_t, Action> pairs;       // characters beyond U+FFFF
+    std::unique_ptr<PlaneTable> pairs;   // characters beyond U+FFFF, made when first met
 };
 
 QString cleanWith(const QString &text, CodeCache &cache, CharCodeFunction codeOf)
@@ -338,11 +341,12 @@ QString cleanWith(const QString &text, CodeCache &cache, CharCodeFunction codeOf
         Action action;
         if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
             width = 2;
-            const char32_t point = QChar::surrogateToUcs4(c, src[i + 1]);
-            auto found = cache.pairs.constFind(point);
-            if (found == cache.pairs.constEnd())
-                found = cache.pairs.insert(point, actionForCode(codeOf(text, i)));
-            action = *found;
+            if (!cache.pairs)
+                cache.pairs = std::make_unique<CodeCache::PlaneTable>();
+            Action &known = (*cache.pairs)[QChar::surrogateToUcs4(c, src[i + 1]) - 0x10000];
+            if (known == Action::Unknown)
+                known = actionForCode(codeOf(text, i));
+            action = known;
         } else {
             action = cache.units[c];
             if (action == Action::Unknown) {

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zettors
 {
 
@@ -16,8 +20,19 @@ constexpr qsizetype ChunkBytes = 16 * 1024;
 
 void narrow(const char16_t *src, qsizetype count, char *dst)
 {
-    // A plain loop the compiler turns into packing instructions.
-    for (qsizetype i = 0; i < count; ++i)
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Sixteen code units at a time: keep the low byte of each, then pack.
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 8));
+        const __m128i packed =
+            _mm_packus_epi16(_mm_and_si128(a, lowBytes), _mm_and_si128(b, lowBytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), packed);
+    }
+#endif
+    for (; i < count; ++i)
         dst[i] = static_cast<char>(src[i] & 0xFF);
 }
 

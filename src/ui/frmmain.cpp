@@ -2,6 +2,7 @@
 
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
+#include "startup/filehelpers.h"
 #include "ui/edgeshape.h"
 #include "ui/mouseargs.h"
 #include "ui/recordtextbox.h"
@@ -12,7 +13,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -146,7 +146,7 @@ void frmMain::createControls()
     ucStatusLeft = named(new ucStatus(c), QStringLiteral("ucStatusLeft"));
     ucStatusRight = named(new ucStatus(c), QStringLiteral("ucStatusRight"));
     for (ucStatus *pane : {ucStatusLeft, ucStatusRight}) {
-        pane->setFont_(statusFont);
+        pane->setCaptionFont(statusFont);
         pane->setCaption(QString());
         setTwGeometry(pane, 0, 0, 3000, StatusHeight);
     }
@@ -277,9 +277,7 @@ void frmMain::Form_Unload()
     m_unloaded = true;
     endCapture();
     // Errors are of no interest here: a file that cannot go stays.
-    const QString handOver = app().handOverFile;
-    if (!handOver.isEmpty())
-        QFile::remove(handOver);
+    tryToKillFile(app().handOverFile);
 }
 
 } // namespace zettors

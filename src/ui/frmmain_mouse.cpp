@@ -146,13 +146,16 @@ void frmMain::endCapture()
 
 bool frmMain::captureEvent(QObject *watched, QEvent *event)
 {
-    // Each mouse event reaches the window object first and then the widget;
-    // taking it at the widget handles it once.
-    if (!watched->isWidgetType())
-        return false;
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
         return false;
+    // A mouse event from the window system reaches the window object first,
+    // and is handled there: after the drag has hidden the splitter, the
+    // release would reach no widget at all. The window still sees it, so Qt's
+    // own bookkeeping of the pressed button stays right; the widget it is
+    // then passed on to does not get it.
+    if (watched->isWidgetType())
+        return true;
     const auto *mouse = static_cast<QMouseEvent *>(event);
     const int index = m_dragged;
     const QPointF at = twipsIn(fraSplitter[index], mouse);
@@ -161,7 +164,7 @@ bool frmMain::captureEvent(QObject *watched, QEvent *event)
         fraSplitter_MouseMove(index, heldButtons(mouse->buttons()), shift, at.x(), at.y());
     else
         fraSplitter_MouseUp(index, buttonCode(mouse->button()), shift, at.x(), at.y());
-    return true;
+    return false;
 }
 
 } // namespace zettors

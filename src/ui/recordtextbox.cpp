@@ -2,11 +2,9 @@
 
 #include "editing/crlftext.h"
 
-#include <QTextBlock>
+#include <QKeyEvent>
 #include <QTextCursor>
 #include <QTextDocument>
-
-#include <algorithm>
 
 namespace zettors
 {
@@ -111,6 +109,21 @@ void RecordTextBox::replaceSelection(const QString &text)
 bool RecordTextBox::canUndo() const
 {
     return document()->isUndoAvailable();
+}
+
+void RecordTextBox::keyPressEvent(QKeyEvent *event)
+{
+    // Shift+Enter would insert a soft line separator, which is no line break
+    // of the record text; it breaks the line like Enter does.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & Qt::ShiftModifier)) {
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
+                        event->text(), event->isAutoRepeat(), event->count());
+        QPlainTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void RecordTextBox::scrollCaret()

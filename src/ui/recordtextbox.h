@@ -44,6 +44,9 @@ public:
     bool canUndo() const;
     void scrollCaret();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     QString boxText() const;
 };

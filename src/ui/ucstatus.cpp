@@ -59,7 +59,7 @@ QFont ucStatus::Font() const
     return lblCaption->font();
 }
 
-void ucStatus::setFont_(const QFont &font)
+void ucStatus::setCaptionFont(const QFont &font)
 {
     lblCaption->setFont(font);
 }

@@ -20,7 +20,7 @@ class ucStatus final : public QWidget
     Q_DISABLE_COPY_MOVE(ucStatus)
     Q_PROPERTY(QColor BackColor READ BackColor WRITE setBackColor)
     Q_PROPERTY(QColor ForeColor READ ForeColor WRITE setForeColor)
-    Q_PROPERTY(QFont Font READ Font WRITE setFont_)
+    Q_PROPERTY(QFont Font READ Font WRITE setCaptionFont)
     Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
     Q_PROPERTY(qint16 Alignment READ Alignment WRITE setAlignment)
 
@@ -34,7 +34,7 @@ public:
     QColor ForeColor() const;
     void setForeColor(const QColor &color);
     QFont Font() const;
-    void setFont_(const QFont &font);
+    void setCaptionFont(const QFont &font);
     QString Caption() const;
     void setCaption(const QString &caption);
     qint16 Alignment() const { return m_alignment; }

@@ -1,0 +1,64 @@
+// Cost of the CR LF <-> box text conversions on a typical record (3.3 KB)
+// and on a large one (4 MB), and of mapping one position in the large one.
+
+#include "editing/crlftext.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace zettors;
+
+namespace
+{
+
+QString makeText(int bytes)
+{
+    QString text;
+    text.reserve(bytes + 80);
+    const QString line =
+        QStringLiteral("A line of a snippet with some words, 中文的一行 and numbers 12345");
+    while (text.size() < bytes) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+template <typename F> double medianMicroseconds(int runs, F &&work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(timer.nsecsElapsed() / 1000.0);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main()
+{
+    for (const int size : {3300, 4 * 1024 * 1024}) {
+        const QString crlf = makeText(size);
+        const QString box = toBoxText(crlf);
+        qsizetype sink = 0;
+        const double in = medianMicroseconds(9, [&] { sink += toBoxText(crlf).size(); });
+        const double out = medianMicroseconds(9, [&] { sink += toCrlfText(box).size(); });
+        const int middle = static_cast<int>(crlf.size() / 2);
+        const double toBox = medianMicroseconds(9, [&] { sink += boxPosition(box, middle); });
+        const double toCrlf = medianMicroseconds(9, [&] { sink += crlfPosition(box, middle / 2); });
+        std::printf(
+            "%8lld chars: toBoxText %.1f us, toCrlfText %.1f us, boxPosition(middle) %.1f us, "
+            "crlfPosition(quarter) %.1f us (%lld)\n",
+            static_cast<long long>(crlf.size()), in, out, toBox, toCrlf,
+            static_cast<long long>(sink % 10));
+    }
+    return 0;
+}

@@ -1,0 +1,105 @@
+#include "support/testenvironment.h"
+#include "ui/folderpicker.h"
+#include "ui/launcher.h"
+#include "ui/prompt.h"
+
+#include <QTest>
+
+using namespace zettors;
+
+class TestSeams : public QObject
+{
+    Q_OBJECT
+private slots:
+    void promptRecordsQuestionsAndAnswersInOrder()
+    {
+        ScriptedPrompt prompt;
+        QCOMPARE(&Prompt::current(), &prompt);
+        prompt.enqueue(PromptAnswer::No);
+        prompt.enqueue(PromptAnswer::Cancel);
+        QCOMPARE(ask(QStringLiteral("Save a new snippet?"), PromptButtons::YesNo,
+                     PromptIcon::Question, PromptAnswer::Yes),
+                 PromptAnswer::No);
+        QCOMPARE(ask(QStringLiteral("Compact?"), PromptButtons::YesNoCancel,
+                     PromptIcon::Exclamation, PromptAnswer::No, QStringLiteral("Data")),
+                 PromptAnswer::Cancel);
+        QCOMPARE(prompt.asked().size(), 2);
+        const PromptQuestion first{QStringLiteral("Save a new snippet?"), QStringLiteral("Zettors"),
+                                   PromptButtons::YesNo, PromptIcon::Question, PromptAnswer::Yes};
+        QCOMPARE(prompt.asked().at(0), first);
+        QCOMPARE(prompt.asked().at(1).title, QStringLiteral("Data"));
+        QCOMPARE(prompt.asked().at(1).buttons, PromptButtons::YesNoCancel);
+        QCOMPARE(prompt.asked().at(1).icon, PromptIcon::Exclamation);
+        QCOMPARE(prompt.asked().at(1).defaultButton, PromptAnswer::No);
+        QCOMPARE(prompt.unanswered(), 0);
+        QCOMPARE(prompt.pending(), 0);
+    }
+
+    void promptWithoutScriptAnswersDefaultAndCountsIt()
+    {
+        ScriptedPrompt prompt;
+        QCOMPARE(
+            ask(QStringLiteral("?"), PromptButtons::YesNo, PromptIcon::Question, PromptAnswer::No),
+            PromptAnswer::No);
+        QCOMPARE(prompt.unanswered(), 1);
+    }
+
+    void scriptedPromptsNestAndRestore()
+    {
+        ScriptedPrompt outer;
+        {
+            ScriptedPrompt inner;
+            QCOMPARE(&Prompt::current(), &inner);
+            ask(QStringLiteral("inner"), PromptButtons::Ok, PromptIcon::None, PromptAnswer::Ok);
+            QCOMPARE(inner.asked().size(), 1);
+        }
+        QCOMPARE(&Prompt::current(), &outer);
+        QVERIFY(outer.asked().isEmpty());
+    }
+
+    void folderPicker()
+    {
+        ScriptedFolderPicker picker;
+        QCOMPARE(&FolderPicker::current(), &picker);
+        picker.enqueue(m_env.root());
+        const FolderQuestion question{QStringLiteral("Import files from here:"),
+                                      QStringLiteral("/home/x/Desktop"), false, false};
+        QCOMPARE(FolderPicker::current().pickFolder(nullptr, question), m_env.root());
+        // An empty queue is a cancelled dialog.
+        QCOMPARE(FolderPicker::current().pickFolder(nullptr, question), QString());
+        QCOMPARE(picker.asked().size(), 2);
+        QCOMPARE(picker.asked().at(0), question);
+    }
+
+    void launcher()
+    {
+        QCOMPARE(Launcher::current(), nullptr);
+        {
+            ScriptedLauncher launcher;
+            QCOMPARE(Launcher::current(), &launcher);
+            launcher.enqueueOpen(Launcher::NotFound);
+            launcher.enqueueResult(false);
+            QCOMPARE(
+                Launcher::current()->open(QStringLiteral("/no/such.txt"), QStringLiteral("/tmp")),
+                int(Launcher::NotFound));
+            QCOMPARE(Launcher::current()->open(QStringLiteral("https://example.org"), QString()),
+                     int(Launcher::Success));
+            QVERIFY(!Launcher::current()->showInFileManager(QStringLiteral("/tmp/a.txt")));
+            QVERIFY(Launcher::current()->startEditor(QStringLiteral("/tmp/b.txt")));
+            using K = ScriptedLauncher::Kind;
+            const QList<ScriptedLauncher::Request> expected{
+                {K::Open, QStringLiteral("/no/such.txt"), QStringLiteral("/tmp")},
+                {K::Open, QStringLiteral("https://example.org"), QString()},
+                {K::ShowInFileManager, QStringLiteral("/tmp/a.txt"), QString()},
+                {K::StartEditor, QStringLiteral("/tmp/b.txt"), QString()}};
+            QCOMPARE(launcher.requests(), expected);
+        }
+        QCOMPARE(Launcher::current(), nullptr);
+    }
+
+private:
+    test::TestEnvironment m_env;
+};
+
+QTEST_MAIN(TestSeams)
+#include "tst_seams.moc"
