@@ -3,7 +3,11 @@
 #include "transfer/textcodec.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace zettors;
 
@@ -175,6 +179,24 @@ private slots:
         QCOMPARE(bytesOf(m_path), hex("efbbbf") + "short");
     }
 
+    void shortWriteIsAFailure()
+    {
+        // A file size limit stands in for a full disk: the write stops part
+        // way, and the caller must hear of it.
+        struct rlimit saved;
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        struct rlimit limit = saved;
+        limit.rlim_cur = 10;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+        int encoding = 1;
+        const bool written = writeTextFile(m_path, QString(100, u'x'), false, encoding, 1, true);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        QVERIFY(!written);
+        QCOMPARE(bytesOf(m_path).size(), 10);
+    }
+
     void readMarkedFile_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -245,6 +267,11 @@ private slots:
         QTest::newRow("UTF-16 BE odd length") << hex("feff004142") << -1 << u"A"_qs << 3;
         QTest::newRow("UTF-16 BE odd, no mark") << hex("004142") << 3 << u"A"_qs << 3;
         QTest::newRow("UTF-16 BE one byte") << hex("41") << 3 << QString() << 3;
+        // Marks cut short are no marks: the bytes are text.
+        QTest::newRow("two thirds of the UTF-8 mark") << hex("efbb") << -1 << units({0xFFFD}) << 0;
+        QTest::newRow("half a UTF-16 mark") << hex("fe") << -1 << units({0xFFFD}) << 0;
+        QTest::newRow("three quarters of the UTF-32 BE mark")
+            << hex("0000fe") << -1 << units({0, 0, 0xFFFD}) << 0;
         QTest::newRow("UTF-32 LE with text") << hex("fffe000041000000") << -1 << QString() << 4;
         QTest::newRow("UTF-32 BE with text") << hex("0000feff00000041") << -1 << QString() << 5;
         QTest::newRow("UTF-32 LE asked") << hex("41000000") << 4 << QString() << 4;
@@ -404,7 +431,20 @@ private slots:
             << "UTF-8" << hex("4180") << units({'A', 0xFFFD});
         QTest::newRow("UTF-8, surrogate encoded")
             << "UTF-8" << hex("eda08041") << units({0xFFFD, 0xFFFD, 0xFFFD, 'A'});
-        QTest::newRow("UTF-8, cut off") << "UTF-8" << hex("41e4b8") << units({'A', 0xFFFD, 0xFFFD});
+        // Each maximal ill-formed subsequence is one U+FFFD.
+        QTest::newRow("UTF-8, cut off") << "UTF-8" << hex("41e4b8") << units({'A', 0xFFFD});
+        QTest::newRow("UTF-8, four-byte form cut off")
+            << "UTF-8" << hex("f09f9841") << units({0xFFFD, 'A'});
+        QTest::newRow("UTF-8, overlong")
+            << "UTF-8" << hex("c080e08080") << units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD});
+        QTest::newRow("UTF-8, past U+10FFFF")
+            << "UTF-8" << hex("f4908080") << units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD});
+        QTest::newRow("UTF-8, never a lead")
+            << "UTF-8" << hex("f5fe41ff") << units({0xFFFD, 0xFFFD, 'A', 0xFFFD});
+        QTest::newRow("UTF-8, lead without trail")
+            << "UTF-8" << hex("c341e4b841") << units({0xFFFD, 'A', 0xFFFD, 'A'});
+        QTest::newRow("UTF-8, highest and lowest")
+            << "UTF-8" << hex("f48fbfbfe0a080c280") << units({0xDBFF, 0xDFFF, 0x800, 0x80});
         QTest::newRow("GBK, bad trail byte") << "GBK" << hex("812041") << units({0xFFFD, ' ', 'A'});
         QTest::newRow("GBK, cut off") << "GBK" << hex("41d6") << units({'A', 0xFFFD});
         QTest::newRow("CP1252, unassigned")
@@ -420,6 +460,53 @@ private slots:
         QVERIFY(putBytes(m_path, bytes));
         int encoding = 0;
         QCOMPARE(readTextFile(m_path, encoding), text);
+    }
+
+    void utf8MatchesQtOnValidText()
+    {
+        // Every alignment of multi-byte forms against the sixteen-byte ASCII
+        // steps, compared with Qt's decoder, which agrees on valid input.
+        const QString forms[] = {u"é"_qs, u"中"_qs, u"😀"_qs, u"\uFEFF"_qs};
+        for (int run = 0; run < 40; ++run) {
+            for (const QString &form : forms) {
+                const QString text = QString(run, u'x') + form + QString(run % 17, u'y') + form;
+                const QByteArray bytes = text.toUtf8();
+                QStringDecoder qt(QStringConverter::Utf8,
+                                  QStringConverter::Flag::Stateless |
+                                      QStringConverter::Flag::ConvertInitialBom);
+                QCOMPARE(decodeAnsi(bytes), QString(qt.decode(bytes)));
+                QCOMPARE(decodeAnsi(bytes), text);
+            }
+        }
+    }
+
+    void readingInPlaceMatchesDecoding_data()
+    {
+        QTest::addColumn<int>("encoding");
+        QTest::newRow("UTF-8") << 1;
+        QTest::newRow("ANSI in UTF-8") << 0;
+    }
+    void readingInPlaceMatchesDecoding()
+    {
+        // The reader decodes inside the buffer it read into; a file with every
+        // kind of sequence, errors included, must give what decoding from a
+        // separate buffer gives.
+        QFETCH(int, encoding);
+        const QByteArray pieces[] = {"plain ascii text ", hex("c3a9"),   hex("e4b8ad"),
+                                     hex("f09f9880"),     hex("80"),     hex("e4b8"),
+                                     hex("eda080"),       hex("0d0a"),   QByteArray(37, 'z'),
+                                     hex("f4908080"),     hex("efbbbf"), hex("c2")};
+        QByteArray bytes = "x";
+        quint32 state = 7;
+        while (bytes.size() < 300000) {
+            state = state * 1664525u + 1013904223u;
+            bytes += pieces[(state >> 16) % std::size(pieces)];
+        }
+        QVERIFY(putBytes(m_path, bytes));
+        int asked = encoding;
+        const QString read = readTextFile(m_path, asked);
+        QCOMPARE(read.size(), decodeAnsi(bytes).size());
+        QVERIFY(read == decodeAnsi(bytes));
     }
 
     void charCodes_data()

@@ -1,12 +1,12 @@
 // The 8-bit "ANSI" code page: which one is in effect, and conversions through
 // glibc's iconv. UTF-8, the usual choice on Linux, bypasses iconv and uses
-// Qt's own converter, which is several times faster.
+// the program's own decoder and Qt's encoder, several times faster.
 
 #include "transfer/ansicodepage.h"
 #include "startup/bilingual.h"
 #include "transfer/textcodec.h"
+#include "transfer/unicodeunits.h"
 
-#include <QStringDecoder>
 #include <QSysInfo>
 
 #include <atomic>
@@ -371,13 +371,14 @@ QString decode(const char *data, qsizetype size)
 
 QString decodeUtf8(const char *data, qsizetype size)
 {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                       QStringConverter::Flag::ConvertInitialBom);
-    const QByteArrayView in(data, size);
-    QString out(decoder.requiredSpace(size), Qt::Uninitialized);
-    const QChar *end = decoder.appendToBuffer(out.data(), in);
-    out.truncate(end - out.constData());
+    QString out(size, Qt::Uninitialized);
+    out.truncate(unicode::decodeUtf8(data, size, reinterpret_cast<char16_t *>(out.data())));
     return out;
+}
+
+bool isUtf8()
+{
+    return converters().utf8;
 }
 
 QByteArray encodeUtf8(const QString &text)

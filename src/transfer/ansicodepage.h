@@ -12,9 +12,13 @@ namespace zettors::codepage
 // Bytes in the ANSI code page; undecodable bytes become U+FFFD.
 QString decode(const char *data, qsizetype size);
 
-// UTF-8; invalid sequences become U+FFFD. A leading U+FEFF is kept as a
-// character: the file reader has already skipped the mark it recognised.
+// UTF-8; invalid sequences become U+FFFD (see unicode::decodeUtf8). A leading
+// U+FEFF is kept as a character: the file reader has already skipped the mark
+// it recognised.
 QString decodeUtf8(const char *data, qsizetype size);
+
+// The ANSI code page in effect is UTF-8.
+bool isUtf8();
 
 // UTF-8 with '?' for lone surrogate halves, which UTF-8 cannot carry.
 QByteArray encodeUtf8(const QString &text);

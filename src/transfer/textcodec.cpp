@@ -3,6 +3,7 @@
 
 #include "transfer/textcodec.h"
 #include "transfer/ansicodepage.h"
+#include "transfer/unicodeunits.h"
 
 #include <QFile>
 #include <QSysInfo>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -189,10 +191,24 @@ int detectMark(const char *head, qint64 count, int &encoding)
     return length;
 }
 
-void swapBytePairs(char16_t *units, qsizetype count)
+// Large result strings are about to be written from end to end: fault their
+// pages in with one call instead of one trap per page (Linux 5.14 and later;
+// elsewhere the pages fault in as they are written).
+void prefault(QString &text)
 {
-    for (qsizetype i = 0; i < count; ++i)
-        units[i] = char16_t((units[i] << 8) | (units[i] >> 8));
+#ifdef MADV_POPULATE_WRITE
+    constexpr qsizetype kWorthIt = qsizetype(1) << 20;
+    const qsizetype bytes = text.size() * 2;
+    if (bytes < kWorthIt)
+        return;
+    const auto page = quintptr(sysconf(_SC_PAGESIZE));
+    const auto start = (quintptr(text.data()) + page - 1) & ~(page - 1);
+    const auto end = (quintptr(text.data()) + quintptr(bytes)) & ~(page - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(text);
+#endif
 }
 
 QString readUtf16(int fd, qint64 offset, qint64 length, bool bigEndian)
@@ -201,19 +217,33 @@ QString readUtf16(int fd, qint64 offset, qint64 length, bool bigEndian)
     // becomes a final code unit with a zero high byte; a big-endian file's
     // odd last byte forms no code unit and is dropped.
     QString text((length + 1) / 2, Qt::Uninitialized);
+    prefault(text);
     char *bytes = reinterpret_cast<char *>(text.data());
     const qint64 got = readAt(fd, bytes, length, offset);
     if (bigEndian) {
         text.truncate(got / 2);
         if (kLittleEndianHost)
-            swapBytePairs(reinterpret_cast<char16_t *>(text.data()), text.size());
+            unicode::swapBytePairs(reinterpret_cast<char16_t *>(text.data()), text.size());
     } else {
         if (got % 2)
             bytes[got] = 0;
         text.truncate((got + 1) / 2);
         if (!kLittleEndianHost)
-            swapBytePairs(reinterpret_cast<char16_t *>(text.data()), text.size());
+            unicode::swapBytePairs(reinterpret_cast<char16_t *>(text.data()), text.size());
     }
+    return text;
+}
+
+QString readUtf8(int fd, qint64 offset, qint64 length)
+{
+    // The bytes go into the upper half of the result string and are decoded
+    // downwards into it: no second buffer of the file's size is allocated,
+    // and each page of memory is touched once.
+    QString text(length, Qt::Uninitialized);
+    prefault(text);
+    char *upperHalf = reinterpret_cast<char *>(text.data()) + length;
+    const qint64 got = readAt(fd, upperHalf, length, offset);
+    text.truncate(unicode::decodeUtf8(upperHalf, got, reinterpret_cast<char16_t *>(text.data())));
     return text;
 }
 
@@ -240,13 +270,15 @@ QString readFile(const QString &path, int &encoding)
         return {};
     switch (encoding) {
     case EncodingAnsi:
-    case EncodingUtf8: {
-        QByteArray bytes(length, Qt::Uninitialized);
-        const qint64 got = readAt(file.fd(), bytes.data(), length, markLength);
-        file.close();
-        return encoding == EncodingAnsi ? codepage::decode(bytes.constData(), got)
-                                        : codepage::decodeUtf8(bytes.constData(), got);
-    }
+        if (!codepage::isUtf8()) {
+            QByteArray bytes(length, Qt::Uninitialized);
+            const qint64 got = readAt(file.fd(), bytes.data(), length, markLength);
+            file.close();
+            return codepage::decode(bytes.constData(), got);
+        }
+        return readUtf8(file.fd(), markLength, length);
+    case EncodingUtf8:
+        return readUtf8(file.fd(), markLength, length);
     case EncodingUtf16Le:
         return readUtf16(file.fd(), markLength, length, false);
     case EncodingUtf16Be:
@@ -260,7 +292,7 @@ QByteArray utf16Bytes(const QString &text, bool bigEndian)
 {
     QByteArray bytes(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     if (bigEndian == kLittleEndianHost)
-        swapBytePairs(reinterpret_cast<char16_t *>(bytes.data()), text.size());
+        unicode::swapBytePairs(reinterpret_cast<char16_t *>(bytes.data()), text.size());
     return bytes;
 }
 
