@@ -28,6 +28,10 @@ public:
     RecordDisplay &display() const { return *m_display; }
     RecordCommands &commands() const { return *m_commands; }
 
+    // Gives every listed record a fresh digest and clears the digest-missing
+    // marker; on failure the error goes to the left status pane.
+    void fillMissingDigests();
+
 private:
     explicit WindowCommands(frmMain &window);
 
