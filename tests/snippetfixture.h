@@ -16,7 +16,7 @@
 namespace zettors::test
 {
 
-inline const char *kSnippetColumns =
+inline const char *kSnippetSchema =
     "ID INTEGER PRIMARY KEY AUTOINCREMENT, ZTHEAD TEXT, ZTTEXT TEXT, ZTTYPE TEXT, "
     "ZTDATE TEXT NOT NULL, ZTLINK TEXT, ZTMD5 VARCHAR(32)";
 
@@ -40,7 +40,7 @@ public:
     QString path(const QString &relative) const { return m_env.path(relative); }
 
     void createTable(const QString &table,
-                     const QString &columns = QString::fromUtf8(kSnippetColumns))
+                     const QString &columns = QString::fromUtf8(kSnippetSchema))
     {
         exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(table), columns));
     }

@@ -16,11 +16,11 @@ namespace zettors
 inline constexpr qint64 kErrNothingSelected = 9;
 
 struct StickyResult {
-    int done = 0; // records handled before a failure stay handled
+    QString operation; // "setStickyRecs" or "ClearStickyRecs"
+    int done = 0;      // records handled before a failure stay handled
     EngineError error;
-    QString
-    statusText() const; // "setStickyRecs - ..." / "ClearStickyRecs - ..."; empty without error
-    QString operation;
+    // "operation - description (number)"; empty without error.
+    QString statusText() const;
 };
 
 // Stores "yyyyMMddHHmmss" of Clock::now(), taken anew per record, in ZTTYPE.

@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZETTORS_HAVE_AVX2_PATH 1
+#endif
 
 namespace zettors
 {
@@ -159,6 +163,52 @@ inline bool equalFolded(const unsigned char *s, const unsigned char *needle, siz
     return true;
 }
 
+#if defined(ZETTORS_HAVE_AVX2_PATH)
+// The candidate scan of findFolded, 32 bytes at a time; returns the first
+// position at or after `i` it did not look at, or the hit through `hit`.
+__attribute__((target("avx2"))) size_t scanAvx2(const unsigned char *s, size_t size,
+                                                const unsigned char *nd, size_t n, size_t i,
+                                                size_t &hit)
+{
+    const size_t middle = n >= 2 ? n - 2 : 0;
+    const __m256i vFirst = _mm256_set1_epi8(static_cast<char>(nd[0]));
+    const __m256i vLast = _mm256_set1_epi8(static_cast<char>(nd[n - 1]));
+    const __m256i belowA = _mm256_set1_epi8('A' - 1);
+    const __m256i aboveZ = _mm256_set1_epi8('Z' + 1);
+    const __m256i caseBit = _mm256_set1_epi8(0x20);
+    while (i + n + 31 <= size) {
+        // A-Z get the case bit; everything else stays as it is.
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i + n - 1));
+        a = _mm256_or_si256(a, _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi8(a, belowA),
+                                                                 _mm256_cmpgt_epi8(aboveZ, a)),
+                                                caseBit));
+        b = _mm256_or_si256(b, _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi8(b, belowA),
+                                                                 _mm256_cmpgt_epi8(aboveZ, b)),
+                                                caseBit));
+        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a, vFirst), _mm256_cmpeq_epi8(b, vLast))));
+        while (mask) {
+            const unsigned j = static_cast<unsigned>(__builtin_ctz(mask));
+            if (equalFolded(s + i + j + 1, nd + 1, middle)) {
+                hit = i + j;
+                return i;
+            }
+            mask &= mask - 1;
+        }
+        i += 32;
+    }
+    hit = std::string_view::npos;
+    return i;
+}
+
+bool hasAvx2()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#endif
+
 } // namespace
 
 char32_t likeFold(char32_t c)
@@ -186,6 +236,14 @@ size_t findFolded(std::string_view haystack, std::string_view needle, size_t fro
     const unsigned char last = nd[n - 1];
     const size_t middle = n >= 2 ? n - 2 : 0;
     size_t i = from;
+#if defined(ZETTORS_HAVE_AVX2_PATH)
+    if (hasAvx2()) {
+        size_t hit;
+        i = scanAvx2(s, size, nd, n, i, hit);
+        if (hit != std::string_view::npos)
+            return hit;
+    }
+#endif
 #if defined(__SSE2__)
     // Candidates are the positions where the first and the last byte match
     // (after folding A-Z); only those are compared in full.

@@ -31,7 +31,8 @@ QString sqlTextValue(const QString &text);
 // The title rules. insertTitle: a "主题:" subject line after the start of the
 // text, else the first line cut to 50 characters. modifyTitle: the whole first
 // line, or the first 50 characters of a text without a line break. Both take
-// the normalised text and return the title before blanks are trimmed.
+// the normalised text and return the title before blanks are trimmed. A cut
+// never splits a surrogate pair (the title is one unit shorter instead).
 QString insertTitle(const QString &text);
 QString modifyTitle(const QString &text);
 
@@ -60,8 +61,8 @@ ModifyResult modRecord(const ConnectionState &conn, qint32 id, const QString &te
                        const QString &type);
 
 EngineError dupRecord(const ConnectionState &conn, qint32 id);
-QString dupRecordStatus(qint32 id,
-                        const EngineError &error); // "dupRecord - ID > description (number)"
+// "dupRecord - ID > description (number)"; empty without error.
+QString dupRecordStatus(qint32 id, const EngineError &error);
 
 struct DeleteResult {
     int deleted = 0; // the deletes done before a failure stay done
