@@ -14,12 +14,12 @@
 namespace zettors
 {
 
-qint32 insertRecordFromWindow(frmMain &window, const QString &text)
+qint32 insertRecordFromWindow(frmMain &window, const QString &text, const QString &link)
 {
     MainState &state = window.state();
-    QString link = state.handOverLink();
-    const InsertResult result = insertRecord(app().conn, text, QString(), QString(), link);
-    state.setHandOverLink(link);
+    QString handOver = state.handOverLink();
+    const InsertResult result = insertRecord(app().conn, text, QString(), link, handOver);
+    state.setHandOverLink(handOver);
     if (result.id < 1) {
         ask(result.messageText(), PromptButtons::Ok, PromptIcon::Information, PromptAnswer::Ok);
         return result.id;
