@@ -25,6 +25,12 @@ namespace
 
 enum TargetIndex { RecordBox = 0, SearchBox = 1, TypeBox = 2, FindBox = 3 };
 
+bool isAltC(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_C && (event->modifiers() & Qt::AltModifier) &&
+           !(event->modifiers() & Qt::ControlModifier);
+}
+
 bool clipboardHoldsText()
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
@@ -56,6 +62,8 @@ TextPopup::TextPopup(frmMain &window) : QObject(&window), m_window(window)
     window.txtShowWrap->viewport()->installEventFilter(this);
     window.txtShowNoWrap->viewport()->installEventFilter(this);
 
+    // The edit commands act on the record box until a box takes the focus.
+    window.state().popupTarget = RecordBox;
     setFocusColour(window.txtKey, window.txtKey->hasFocus());
     setFocusColour(window.txtInline, window.txtInline->hasFocus());
 }
@@ -117,6 +125,11 @@ void TextPopup::copyAllText()
     // Text on a Linux clipboard has LF line breaks, as the boxes' own Copy
     // gives it.
     clipboard->setText(toBoxText(m_window.txtTarget()->text()));
+}
+
+bool TextPopup::isRecordBox(const QWidget *box) const
+{
+    return box && (box == m_window.txtShowWrap || box == m_window.txtShowNoWrap);
 }
 
 bool TextPopup::isSearchBox(const QWidget *box) const
@@ -322,10 +335,14 @@ bool TextPopup::boxEvent(QWidget *box, QEvent *event)
         event->accept();
         return true;
     }
+    case QEvent::KeyPress:
+        // Alt+C is Copy All in a record box (on the key's release); the
+        // editor would otherwise type the letter.
+        return isRecordBox(box) && isAltC(static_cast<QKeyEvent *>(event));
     case QEvent::KeyRelease:
         if (typeBox)
             return false;
-        if (box == m_window.txtShowWrap || box == m_window.txtShowNoWrap)
+        if (isRecordBox(box))
             recordBoxKeyUp(static_cast<QKeyEvent *>(event));
         else
             setTxtPopUpMenu();
@@ -356,8 +373,7 @@ bool TextPopup::mouseEvent(QWidget *box, const QMouseEvent *event)
 void TextPopup::recordBoxKeyUp(const QKeyEvent *event)
 {
     setTxtPopUpMenu();
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    if (event->key() == Qt::Key_Slash && (mods & Qt::ControlModifier)) {
+    if (event->key() == Qt::Key_Slash && (event->modifiers() & Qt::ControlModifier)) {
         // The menu a left click on the "Search:" label opens.
         QLabel *label = m_window.lblRemarks[0];
         const QPointF centre = QRectF(label->rect()).center();
@@ -366,7 +382,7 @@ void TextPopup::recordBoxKeyUp(const QKeyEvent *event)
         QCoreApplication::sendEvent(label, &click);
         return;
     }
-    if (event->key() == Qt::Key_C && (mods & Qt::AltModifier) && !m_window.txtTarget()->isEmpty())
+    if (isAltC(event) && !m_window.txtTarget()->isEmpty())
         copyAllText();
 }
 

@@ -80,6 +80,7 @@ private:
     void buildPopup();
     // The target index a box stands for; -1 for anything else.
     int targetIndexOf(const QObject *box) const;
+    bool isRecordBox(const QWidget *box) const;
     bool isSearchBox(const QWidget *box) const;
     void gotFocus(int index);
     void lostFocus(QWidget *box, const QFocusEvent *event);
