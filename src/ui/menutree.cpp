@@ -4,6 +4,8 @@
 #include "browse/stickycommands_ui.h"
 #include "browse/titlelist_ui.h"
 #include "editing/recordcommands_ui.h"
+#include "editing/textcommands_ui.h"
+#include "editing/textpopup_ui.h"
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "ui/databasecommands.h"
@@ -60,6 +62,8 @@ MenuTree::MenuTree(frmMain &window) : QObject(&window), m_window(window)
     m_database = new DatabaseCommands(*m_commands);
     m_sticky = new StickyCommands(window, m_commands->titleList());
     m_maintenance = new MaintenanceCommands(window, m_commands->titleList());
+    new TextCommands(window);
+    new TextPopup(window);
 
     build();
     connectOwnCommands();
