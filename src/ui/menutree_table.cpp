@@ -69,7 +69,7 @@ QList<MenuSpec> buildTable()
                       act("mnu_txtops_1", "&Clear Text", "清除(&C)", "Ctrl+E"),
                       sep("mnu_txtops_2"),
                       act("mnu_txtops_3", "Insert &Date", "插入日期", "Ctrl+F5"),
-                      act("mnu_txtops_4", "Switch Case", "切换大小写", "Ctrl+U"),
+                      act("mnu_txtops_4", "Switch Case", "切换大小写", "Ctrl+U", F::Checkable),
                       act("mnu_txtops_5", "&Trim Text", "清理文本", "Ctrl+T"),
                       sep("mnu_txtops_6"),
                       act("mnu_find_0", "&Find Inline", "查找", "Ctrl+F"),
