@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QStringList>
+
+#include <functional>
+
+class QApplication;
+
+namespace zettors
+{
+
+class frmMain;
+
+// Chooses the database and table of this run (the one used last, else the
+// first database of the program folder, else a new default database) and
+// fixes them in app(). A default database that cannot be created is
+// reported in a message box; the run goes on with its name.
+void settleDatabase();
+
+// The window's first search, in the order of its initialisation: Order by
+// Title from the settings, the table's columns, the search, the missing
+// digests, then this start's command line. An /add switch turns the clipboard
+// text into a record with the given link; then the whole command line goes to
+// importArguments, when it is set, for /import and the paths.
+void initialiseMainWindow(frmMain &window, const QStringList &arguments,
+                          const std::function<void(const QStringList &)> &importArguments = {});
+
+// Settles the database, builds and initialises the main window for the
+// application's command line, shows it and runs the event loop.
+int runMainWindow(QApplication &application);
+
+} // namespace zettors
