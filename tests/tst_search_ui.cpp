@@ -391,6 +391,35 @@ private slots:
         QCOMPARE(w.db().value(2, "ZTMD5", "Old").toString().size(), 32);
     }
 
+    void beforeDiscoveryOnlyEnterSearches()
+    {
+        BrowseWindow w;
+        addSearchRecords(w.db());
+        // No columns known yet: typing does not search, Enter reports why.
+        QTest::keyClicks(w.window().txtKey, "cat");
+        QVERIFY(w.prompt().asked().isEmpty());
+        QVERIFY(w.titles().isEmpty());
+        QTest::keyClick(w.window().txtKey, Qt::Key_Return);
+        QCOMPARE(w.prompt().asked().size(), 1);
+        QVERIFY(w.prompt().asked().first().text.startsWith("dbQuery: "));
+        QCOMPARE(w.prompt().asked().first().icon, PromptIcon::Information);
+        QCOMPARE(w.prompt().asked().first().buttons, PromptButtons::Ok);
+        QCOMPARE(w.status(), QStringLiteral("0 record found in t.mdb - Memo."));
+    }
+
+    void queryErrorIsReported()
+    {
+        BrowseWindow w;
+        addSearchRecords(w.db());
+        QVERIFY(w.open());
+        w.db().exec("DROP TABLE Memo");
+        w.list().getRecSet();
+        QCOMPARE(w.prompt().asked().size(), 1);
+        QVERIFY(w.prompt().asked().first().text.startsWith("dbQuery: "));
+        QVERIFY(w.titles().isEmpty());
+        QVERIFY(w.target()->isEmpty());
+    }
+
     void fieldDiscoveryFailures()
     {
         BrowseWindow w;

@@ -287,6 +287,10 @@ bool TitleList::fullTextSearch() const
 
 void TitleList::txtKey_Change()
 {
+    // Until a table's columns are known there is nothing to search, and every
+    // keystroke would only repeat the query's error.
+    if (m_fields.size() <= kFullTextEntry)
+        return;
     if (!fullTextSearch() || mnu_InstantSrch->isChecked())
         getRecSet();
 }
