@@ -158,6 +158,18 @@ private slots:
         QCOMPARE(w.titles().size(), 6);
     }
 
+    void newSearchSelectsTheBox()
+    {
+        BrowseWindow w;
+        addSearchRecords(w.db());
+        QVERIFY(w.open());
+        w.window().txtKey->setText("cat");
+        w.target()->setFocus();
+        QTest::keyClick(w.target(), Qt::Key_G, Qt::ControlModifier);
+        QVERIFY(w.window().txtKey->hasFocus());
+        QCOMPARE(w.window().txtKey->selectedText(), QStringLiteral("cat"));
+    }
+
     void orderByTitle()
     {
         BrowseWindow w;
