@@ -436,6 +436,61 @@ private slots:
         QCOMPARE(w.db().value(id, "ZTTYPE").toString(), QStringLiteral("note"));
     }
 
+    void actionsAndKeys_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("chinese");
+        const auto row = [](const char *name, QKeySequence key, const char *english,
+                            const char *chinese) {
+            QTest::newRow(name) << QString::fromLatin1(name) << key << QString::fromUtf8(english)
+                                << QString::fromUtf8(chinese);
+        };
+        row("mnu_sqlman_0", QKeySequence(Qt::CTRL | Qt::Key_N), "&Insert", "插入记录(&I)");
+        row("mnu_sqlman_1", QKeySequence(Qt::CTRL | Qt::Key_M), "D&uplicate", "创建副本(&M)");
+        row("mnu_sqlman_2", QKeySequence(Qt::CTRL | Qt::Key_D), "&Delete", "删除记录(&D)");
+        row("mnu_sqlman_3", QKeySequence(Qt::CTRL | Qt::Key_S), "&Save", "保存记录(&S)");
+        row("mnu_sqlman_5", QKeySequence(Qt::CTRL | Qt::Key_R), "&Refresh", "刷新(&R)");
+        row("mnu_Paste", QKeySequence(Qt::Key_F5), "&Paste New", "从剪贴板新增");
+        row("mnu_chkwrap", QKeySequence(Qt::CTRL | Qt::Key_W), "&Word Wrap", "自动换行");
+        row("mnu_hidelst", QKeySequence(Qt::Key_F4), "&Hide List", "隐藏列表(&H)");
+        row("mnu_viewsrc", QKeySequence(Qt::Key_F2), "View So&urce", "查看原文件");
+        row("mnu_srchfield", QKeySequence(Qt::CTRL | Qt::Key_G), "&New Search", "搜索(&R)");
+        row("mnu_ezdel", QKeySequence(), "Eas&y Delete", "快速删除(&Y)");
+        row("mnu_SortOnTitle", QKeySequence(), "Order by &Title", "标题排序");
+        row("mnu_InstantSrch", QKeySequence(), "Instant &Search", "即时搜索");
+    }
+    void actionsAndKeys()
+    {
+        QFETCH(QString, name);
+        QFETCH(QKeySequence, key);
+        QFETCH(QString, english);
+        QFETCH(QString, chinese);
+        for (bool inChinese : {false, true}) {
+            BrowseWindow w(inChinese);
+            auto *action = w.window().findChild<QAction *>(name);
+            QVERIFY2(action, qPrintable(name));
+            QCOMPARE(action->text(), inChinese ? chinese : english);
+            QCOMPARE(action->shortcut(), key);
+            if (!key.isEmpty()) {
+                QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
+                QVERIFY(w.window().actions().contains(action));
+            }
+        }
+    }
+
+    void f4TogglesTheList()
+    {
+        BrowseWindow w;
+        QVERIFY(w.open());
+        QTest::keyClick(w.target(), Qt::Key_F4);
+        QVERIFY(w.window().lstHeads->isHidden());
+        QVERIFY(w.window().mnu_hidelst->isChecked());
+        QTest::keyClick(w.target(), Qt::Key_F4);
+        QVERIFY(!w.window().lstHeads->isHidden());
+    }
+
     void outOfRangeIndexesDoNothing()
     {
         BrowseWindow w;
