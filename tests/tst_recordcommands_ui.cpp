@@ -99,6 +99,28 @@ private slots:
         QVERIFY(!w.state().modified);
     }
 
+    void deleteFailingPartWay()
+    {
+        BrowseWindow w;
+        addFive(w.db());
+        QVERIFY(w.open());
+        // "c" cannot be deleted; the selection c, b, a is deleted last first.
+        w.db().exec("CREATE TRIGGER keep_c BEFORE DELETE ON Memo WHEN OLD.ZTHEAD = 'c' "
+                    "BEGIN SELECT RAISE(ABORT, 'c is kept'); END");
+        w.list().clearSelection();
+        for (int index : {2, 3, 4})
+            w.list().selectItem(index);
+        w.commands().mnu_ezdel->trigger();
+        w.commands().mnu_sqlman_Click(2);
+
+        // What is gone from the table is gone from the list, and only that.
+        QCOMPARE(w.db().count(), qint64(3));
+        QCOMPARE(w.titles(), (QStringList{"e", "d", "c"}));
+        QCOMPARE(w.currentTitle(), QStringLiteral("c"));
+        QVERIFY(w.status().startsWith("delRecord - "));
+        QVERIFY(w.status().contains("c is kept"));
+    }
+
     void deleteAnsweredNoOrNothingSelected()
     {
         BrowseWindow w;
@@ -169,6 +191,21 @@ private slots:
         QVERIFY(!w.state().modified);
         QVERIFY(!w.window().mnu_top[3]->isEnabled());
         QCOMPARE(w.db().count(), qint64(1));
+    }
+
+    void saveThatFailsKeepsTheEdits()
+    {
+        BrowseWindow w;
+        w.db().addRow("kept", "kept body", "2024-01-01 00:00:00");
+        QVERIFY(w.open());
+        w.typeIntoRecord(" more");
+        w.db().exec("DROP TABLE Memo");
+        w.commands().mnu_sqlman_Click(3);
+        QVERIFY(w.status().startsWith("modRecord - "));
+        QCOMPARE(w.titles(), QStringList{"kept"});
+        QVERIFY(w.state().modified);
+        QVERIFY(w.window().mnu_top[3]->isEnabled());
+        QCOMPARE(w.target()->text(), QStringLiteral("kept body more"));
     }
 
     void saveNewText()
