@@ -156,6 +156,7 @@ private slots:
         QTest::newRow("View Source") << "mnu_viewsrc";
         QTest::newRow("source popup Open") << "mnu_openfile";
         QTest::newRow("command bar button") << "mnu_top_11";
+        QTest::newRow("F2 in the record box") << "F2";
     }
     void viewSourceOpensTheLink()
     {
@@ -168,9 +169,16 @@ private slots:
         QVERIFY(w.action("mnu_viewsrc")->isVisible());
         QVERIFY(window.mnu_top[11]->isVisible());
 
-        QAction *action = entry == u"mnu_top_11" ? window.mnu_top[11] : w.action(entry);
-        QVERIFY(action);
-        action->trigger();
+        if (entry == u"F2") {
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            window.txtTarget()->setFocus();
+            QTest::keyClick(window.txtTarget(), Qt::Key_F2);
+        } else {
+            QAction *action = entry == u"mnu_top_11" ? window.mnu_top[11] : w.action(entry);
+            QVERIFY(action);
+            action->trigger();
+        }
         QCOMPARE(w.launcher.requests(),
                  (QList<Request>{{Kind::Open, source, app().programFolder}}));
     }

@@ -192,8 +192,9 @@ void ImportCommands::withImporter(const std::function<void(Importer &)> &work)
 
     if (m_pasteNewWaiting) {
         m_pasteNewWaiting = false;
-        QTimer::singleShot(
-            0, this, [this] { WindowCommands::attach(m_window).commands().mnu_Paste_Click(); });
+        // Only the hand-over branch: the clipboard was not what that Paste
+        // New was about.
+        QTimer::singleShot(0, this, [this] { importHandOverFile(); });
     }
 }
 
