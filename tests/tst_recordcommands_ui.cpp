@@ -99,6 +99,28 @@ private slots:
         QVERIFY(!w.state().modified);
     }
 
+    void deleteFailingPartWay()
+    {
+        BrowseWindow w;
+        addFive(w.db());
+        QVERIFY(w.open());
+        // "c" cannot be deleted; the selection c, b, a is deleted last first.
+        w.db().exec("CREATE TRIGGER keep_c BEFORE DELETE ON Memo WHEN OLD.ZTHEAD = 'c' "
+                    "BEGIN SELECT RAISE(ABORT, 'c is kept'); END");
+        w.list().clearSelection();
+        for (int index : {2, 3, 4})
+            w.list().selectItem(index);
+        w.commands().mnu_ezdel->trigger();
+        w.commands().mnu_sqlman_Click(2);
+
+        // What is gone from the table is gone from the list, and only that.
+        QCOMPARE(w.db().count(), qint64(3));
+        QCOMPARE(w.titles(), (QStringList{"e", "d", "c"}));
+        QCOMPARE(w.currentTitle(), QStringLiteral("c"));
+        QVERIFY(w.status().startsWith("delRecord - "));
+        QVERIFY(w.status().contains("c is kept"));
+    }
+
     void deleteAnsweredNoOrNothingSelected()
     {
         BrowseWindow w;
@@ -169,6 +191,21 @@ private slots:
         QVERIFY(!w.state().modified);
         QVERIFY(!w.window().mnu_top[3]->isEnabled());
         QCOMPARE(w.db().count(), qint64(1));
+    }
+
+    void saveThatFailsKeepsTheEdits()
+    {
+        BrowseWindow w;
+        w.db().addRow("kept", "kept body", "2024-01-01 00:00:00");
+        QVERIFY(w.open());
+        w.typeIntoRecord(" more");
+        w.db().exec("DROP TABLE Memo");
+        w.commands().mnu_sqlman_Click(3);
+        QVERIFY(w.status().startsWith("modRecord - "));
+        QCOMPARE(w.titles(), QStringList{"kept"});
+        QVERIFY(w.state().modified);
+        QVERIFY(w.window().mnu_top[3]->isEnabled());
+        QCOMPARE(w.target()->text(), QStringLiteral("kept body more"));
     }
 
     void saveNewText()
@@ -434,6 +471,61 @@ private slots:
         w.typeIntoRecord(".");
         w.commands().mnu_sqlman_Click(3);
         QCOMPARE(w.db().value(id, "ZTTYPE").toString(), QStringLiteral("note"));
+    }
+
+    void actionsAndKeys_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("chinese");
+        const auto row = [](const char *name, QKeySequence key, const char *english,
+                            const char *chinese) {
+            QTest::newRow(name) << QString::fromLatin1(name) << key << QString::fromUtf8(english)
+                                << QString::fromUtf8(chinese);
+        };
+        row("mnu_sqlman_0", QKeySequence(Qt::CTRL | Qt::Key_N), "&Insert", "插入记录(&I)");
+        row("mnu_sqlman_1", QKeySequence(Qt::CTRL | Qt::Key_M), "D&uplicate", "创建副本(&M)");
+        row("mnu_sqlman_2", QKeySequence(Qt::CTRL | Qt::Key_D), "&Delete", "删除记录(&D)");
+        row("mnu_sqlman_3", QKeySequence(Qt::CTRL | Qt::Key_S), "&Save", "保存记录(&S)");
+        row("mnu_sqlman_5", QKeySequence(Qt::CTRL | Qt::Key_R), "&Refresh", "刷新(&R)");
+        row("mnu_Paste", QKeySequence(Qt::Key_F5), "&Paste New", "从剪贴板新增");
+        row("mnu_chkwrap", QKeySequence(Qt::CTRL | Qt::Key_W), "&Word Wrap", "自动换行");
+        row("mnu_hidelst", QKeySequence(Qt::Key_F4), "&Hide List", "隐藏列表(&H)");
+        row("mnu_viewsrc", QKeySequence(Qt::Key_F2), "View So&urce", "查看原文件");
+        row("mnu_srchfield", QKeySequence(Qt::CTRL | Qt::Key_G), "&New Search", "搜索(&R)");
+        row("mnu_ezdel", QKeySequence(), "Eas&y Delete", "快速删除(&Y)");
+        row("mnu_SortOnTitle", QKeySequence(), "Order by &Title", "标题排序");
+        row("mnu_InstantSrch", QKeySequence(), "Instant &Search", "即时搜索");
+    }
+    void actionsAndKeys()
+    {
+        QFETCH(QString, name);
+        QFETCH(QKeySequence, key);
+        QFETCH(QString, english);
+        QFETCH(QString, chinese);
+        for (bool inChinese : {false, true}) {
+            BrowseWindow w(inChinese);
+            auto *action = w.window().findChild<QAction *>(name);
+            QVERIFY2(action, qPrintable(name));
+            QCOMPARE(action->text(), inChinese ? chinese : english);
+            QCOMPARE(action->shortcut(), key);
+            if (!key.isEmpty()) {
+                QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
+                QVERIFY(w.window().actions().contains(action));
+            }
+        }
+    }
+
+    void f4TogglesTheList()
+    {
+        BrowseWindow w;
+        QVERIFY(w.open());
+        QTest::keyClick(w.target(), Qt::Key_F4);
+        QVERIFY(w.window().lstHeads->isHidden());
+        QVERIFY(w.window().mnu_hidelst->isChecked());
+        QTest::keyClick(w.target(), Qt::Key_F4);
+        QVERIFY(!w.window().lstHeads->isHidden());
     }
 
     void outOfRangeIndexesDoNothing()

@@ -158,6 +158,18 @@ private slots:
         QCOMPARE(w.titles().size(), 6);
     }
 
+    void newSearchSelectsTheBox()
+    {
+        BrowseWindow w;
+        addSearchRecords(w.db());
+        QVERIFY(w.open());
+        w.window().txtKey->setText("cat");
+        w.target()->setFocus();
+        QTest::keyClick(w.target(), Qt::Key_G, Qt::ControlModifier);
+        QVERIFY(w.window().txtKey->hasFocus());
+        QCOMPARE(w.window().txtKey->selectedText(), QStringLiteral("cat"));
+    }
+
     void orderByTitle()
     {
         BrowseWindow w;
@@ -389,6 +401,35 @@ private slots:
         QCOMPARE(w.db().value(1, "ZTMD5", "Old").toString(),
                  QStringLiteral("900150983cd24fb0d6963f7d28e17f72")); // MD5 of "abc"
         QCOMPARE(w.db().value(2, "ZTMD5", "Old").toString().size(), 32);
+    }
+
+    void beforeDiscoveryOnlyEnterSearches()
+    {
+        BrowseWindow w;
+        addSearchRecords(w.db());
+        // No columns known yet: typing does not search, Enter reports why.
+        QTest::keyClicks(w.window().txtKey, "cat");
+        QVERIFY(w.prompt().asked().isEmpty());
+        QVERIFY(w.titles().isEmpty());
+        QTest::keyClick(w.window().txtKey, Qt::Key_Return);
+        QCOMPARE(w.prompt().asked().size(), 1);
+        QVERIFY(w.prompt().asked().first().text.startsWith("dbQuery: "));
+        QCOMPARE(w.prompt().asked().first().icon, PromptIcon::Information);
+        QCOMPARE(w.prompt().asked().first().buttons, PromptButtons::Ok);
+        QCOMPARE(w.status(), QStringLiteral("0 record found in t.mdb - Memo."));
+    }
+
+    void queryErrorIsReported()
+    {
+        BrowseWindow w;
+        addSearchRecords(w.db());
+        QVERIFY(w.open());
+        w.db().exec("DROP TABLE Memo");
+        w.list().getRecSet();
+        QCOMPARE(w.prompt().asked().size(), 1);
+        QVERIFY(w.prompt().asked().first().text.startsWith("dbQuery: "));
+        QVERIFY(w.titles().isEmpty());
+        QVERIFY(w.target()->isEmpty());
     }
 
     void fieldDiscoveryFailures()

@@ -46,10 +46,6 @@ TitleList::TitleList(frmMain &window) : QObject(&window), m_window(window)
     mnu_soPopUp = new QMenu(&window);
     mnu_soPopUp->setObjectName(QStringLiteral("mnu_soPopUp"));
 
-    // Entry 0 stands for ID and exists from the start; it never takes part.
-    m_fields.append(FieldEntry{});
-    syncFieldActions();
-
     mnu_SortOnTitle = new QAction(L("Order by &Title", "标题排序"), &window);
     mnu_SortOnTitle->setObjectName(QStringLiteral("mnu_SortOnTitle"));
     mnu_SortOnTitle->setCheckable(true);
@@ -60,6 +56,9 @@ TitleList::TitleList(frmMain &window) : QObject(&window), m_window(window)
     connect(mnu_InstantSrch, &QAction::triggered, this, &TitleList::mnu_InstantSrch_Click);
     mnu_soPopUp->addAction(mnu_SortOnTitle);
     mnu_soPopUp->addAction(mnu_InstantSrch);
+    // Entry 0 stands for ID and exists from the start; it never takes part.
+    m_fields.append(FieldEntry{});
+    syncFieldActions();
 
     mnu_srchfield = new QAction(L("&New Search", "搜索(&R)"), &window);
     mnu_srchfield->setObjectName(QStringLiteral("mnu_srchfield"));
@@ -71,7 +70,6 @@ TitleList::TitleList(frmMain &window) : QObject(&window), m_window(window)
     connect(window.txtKey, &QLineEdit::textChanged, this, &TitleList::txtKey_Change);
     connect(window.txtKey, &QLineEdit::returnPressed, this, &TitleList::txtKey_Enter);
     window.txtKey->installEventFilter(this);
-    window.chkSort->installEventFilter(this);
     connect(window.chkSort, &QCheckBox::toggled, this, [this] { getRecSet(); });
 
     QListView *list = window.lstHeads;
@@ -287,6 +285,10 @@ bool TitleList::fullTextSearch() const
 
 void TitleList::txtKey_Change()
 {
+    // Until a table's columns are known there is nothing to search, and every
+    // keystroke would only repeat the query's error.
+    if (m_fields.size() <= kFullTextEntry)
+        return;
     if (!fullTextSearch() || mnu_InstantSrch->isChecked())
         getRecSet();
 }
