@@ -4,7 +4,8 @@
 
 using namespace zettors;
 
-class TestErrorText : public QObject {
+class TestErrorText : public QObject
+{
     Q_OBJECT
 private slots:
     void forms()

@@ -1,6 +1,7 @@
 #include "startup/appstate.h"
 
-namespace zettors {
+namespace zettors
+{
 
 AppState &app()
 {

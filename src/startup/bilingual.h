@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace zettors {
+namespace zettors
+{
 
 // Every user-facing text is an English/Chinese pair; the language flag fixed
 // at start-up picks one. Literals are UTF-8.

@@ -1,8 +1,10 @@
 #include "startup/clock.h"
 
-namespace zettors {
+namespace zettors
+{
 
-namespace {
+namespace
+{
 std::function<QDateTime()> &source()
 {
     static std::function<QDateTime()> fn;

@@ -1,6 +1,7 @@
 #include "startup/errortext.h"
 
-namespace zettors {
+namespace zettors
+{
 
 QString errorText(const QString &operation, const QString &description, qint64 number)
 {

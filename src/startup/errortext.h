@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace zettors {
+namespace zettors
+{
 
 // "name - description (number)"
 QString errorText(const QString &operation, const QString &description, qint64 number);

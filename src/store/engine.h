@@ -4,6 +4,9 @@
 // needs. One Connection per operation (open, work, close); a batch may keep one
 // connection and one transaction. Errors are values (EngineError), never thrown.
 
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -11,12 +14,20 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace zettors {
+namespace zettors
+{
 
 // Error numbers callers test for keep the values users have seen for years.
 inline constexpr qint64 kErrCannotOpen = -2147467259;  // database cannot be opened
 inline constexpr qint64 kErrNoSuchTable = -2147217865; // table does not exist
-inline constexpr qint64 kErrTableExists = -2147217887; // table already exists
+inline constexpr qint64 kErrTableExists = -2147217887; // table (or column) already exists
+// A new database file is asked for where a file already exists.
+inline constexpr qint64 kErrDatabaseExists = -2147217897;
+// Every other engine failure is numbered with SQLite's primary result code
+// (1..28) and keeps SQLite's message, for example:
+inline constexpr qint64 kErrEngine = 1;   // SQL error, constraint and the like (SQLITE_ERROR)
+inline constexpr qint64 kErrBusy = 5;     // another connection holds the lock (SQLITE_BUSY)
+inline constexpr qint64 kErrReadOnly = 8; // the file cannot be written (SQLITE_READONLY)
 
 struct EngineError {
     qint64 number = 0; // 0 = no error
@@ -24,29 +35,41 @@ struct EngineError {
     bool isError() const { return number != 0; }
 };
 
-class Connection final {
+class Connection final
+{
 public:
     enum class Mode { ReadWrite, Create };
 
     // Opens the data source of a connection string ("...;Data Source=<path>").
-    // Only Mode::Create may create a missing file. Check isOpen() / error().
+    // Only Mode::Create may create a missing file. A file that is not a SQLite
+    // database is refused before SQLite sees it, so it is never written to.
+    // Check isOpen() / error().
     explicit Connection(const QString &connString, Mode mode = Mode::ReadWrite);
     ~Connection();
     Q_DISABLE_COPY_MOVE(Connection)
 
     bool isOpen() const { return m_db != nullptr; }
+    // The failure of the last call that failed; exec(), begin(), commit() and
+    // a new Statement clear it when they start.
     const EngineError &error() const { return m_error; }
     sqlite3 *handle() const { return m_db; }
     QString path() const { return m_path; }
 
-    // Runs one statement that returns no rows; positional '?' parameters.
+    // Runs the statements of sql in order, discarding any rows; the positional
+    // '?' parameters belong to the first one. A single statement with
+    // parameters stays prepared for the next call with the same text.
     bool exec(const QString &sql, const QVariantList &params = {});
     qint64 lastInsertId() const;
     int changes() const;
 
-    bool begin();
+    bool begin(); // BEGIN IMMEDIATE: a batch takes the write lock up front
     bool commit();
-    void rollback();
+    void rollback(); // keeps the error that made the caller roll back
+    bool inTransaction() const;
+
+    // How long a statement waits for another connection's lock (default 5000 ms).
+    static void setBusyTimeout(int milliseconds);
+    static int busyTimeout();
 
     // User tables in creation order, without SQLite's own or helper tables.
     QStringList tables();
@@ -56,13 +79,19 @@ public:
     void setError(qint64 number, const QString &description);
 
 private:
+    void clearCache();
+
     sqlite3 *m_db = nullptr;
     QString m_path;
     EngineError m_error;
+    // exec() keeps single statements prepared: a batch runs the same few
+    // statements thousands of times on one connection.
+    QHash<QString, sqlite3_stmt *> m_cache;
 };
 
 // One prepared statement; finalised by the destructor.
-class Statement final {
+class Statement final
+{
 public:
     Statement(Connection &connection, const QString &sql, const QVariantList &params = {});
     ~Statement();
@@ -79,7 +108,7 @@ public:
     int columnCount() const;
     QString columnName(int column) const;
     bool isNull(int column) const;
-    QString text(int column) const;   // null reads as empty text
+    QString text(int column) const; // null reads as empty text
     qint64 integer(int column) const;
     QVariant value(int column) const; // null, integer, real or text
 
@@ -92,13 +121,24 @@ private:
 // A table name as a quoted SQLite identifier: "name" with '"' doubled.
 QString quoteIdentifier(const QString &name);
 
+// The Data Source attribute of a connection string (case-insensitive key, up to
+// the next ';', blanks and surrounding double quotes removed); empty when none.
+// A text without any "key=" attribute is taken as a bare path.
+QString dataSourceOf(const QString &connString);
+
 // Dates. Stored: "YYYY-MM-DD HH:MM:SS", which sorts. Written by the program as
 // "yyyy-m-d h:m:s", the general date format, or a file time; all go through
 // toStoredDate. Empty text when the input is not a date.
 QString toStoredDate(const QString &dateText);
 QString toStoredDate(const QDateTime &dateTime);
-// The general date format shown to the user: the locale's short date and time.
+// The general date format shown to the user: the locale's short date and time,
+// always with a four-digit year and with seconds. Text that is not a date is
+// returned as it is.
 QString toGeneralDate(const QString &storedDate);
 QString generalDateFormat();
+// The same for a given locale instead of the system's.
+QString toStoredDate(const QString &dateText, const QLocale &locale);
+QString toGeneralDate(const QString &storedDate, const QLocale &locale);
+QString generalDateFormat(const QLocale &locale);
 
 } // namespace zettors

@@ -2,7 +2,8 @@
 
 class QApplication;
 
-namespace zettors {
+namespace zettors
+{
 
 // The entry point's work: fixes the program files, settles language and
 // database, shows the main window and runs the event loop.

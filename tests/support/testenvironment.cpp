@@ -4,7 +4,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
-namespace zettors::test {
+namespace zettors::test
+{
 
 TestEnvironment::TestEnvironment()
 {
@@ -17,7 +18,8 @@ TestEnvironment::TestEnvironment()
     qputenv("XDG_DATA_HOME", (home + "/.local/share").toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home + "/.cache").toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", m_dir.filePath("runtime").toLocal8Bit());
-    QFile::setPermissions(m_dir.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(m_dir.filePath("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace zettors::test

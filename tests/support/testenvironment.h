@@ -3,12 +3,14 @@
 #include <QString>
 #include <QTemporaryDir>
 
-namespace zettors::test {
+namespace zettors::test
+{
 
 // Points HOME, the XDG folders and Qt's standard paths at a fresh temporary
 // folder, so no test ever reads or writes the real user's files. Create one
 // per test case (or per test object) before touching any program file.
-class TestEnvironment final {
+class TestEnvironment final
+{
 public:
     TestEnvironment();
     QString root() const { return m_dir.path(); }

@@ -1,0 +1,67 @@
+#include "browse/fielddiscovery.h"
+
+#include "store/tables.h"
+
+namespace zettors
+{
+
+namespace
+{
+
+constexpr int kSnippetColumnCount = 7;
+constexpr qint16 kDigestLength = 32;
+
+bool readColumns(Connection &db, const QString &table, QStringList &columns)
+{
+    columns.clear();
+    Statement first(db, QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(quoteIdentifier(table)));
+    if (!first.isValid())
+        return false;
+    // Stepping makes the statement notice a schema change made by another
+    // connection (a column just added) before its columns are read.
+    first.next();
+    if (first.hasError())
+        return false;
+    for (int i = 0; i < first.columnCount(); ++i)
+        columns.append(first.columnName(i));
+    return true;
+}
+
+} // namespace
+
+QString FieldDiscovery::statusText() const
+{
+    if (!error.isError())
+        return {};
+    return QStringLiteral("%1 (%2)").arg(error.description, QString::number(error.number));
+}
+
+FieldDiscovery discoverFields(const ConnectionState &conn)
+{
+    FieldDiscovery result;
+    Connection db(conn.connString);
+    if (!db.isOpen()) {
+        result.error = db.error();
+        return result;
+    }
+    if (!readColumns(db, conn.table, result.columns)) {
+        result.error = db.error();
+        return result;
+    }
+    if (result.columns.size() < kSnippetColumnCount) {
+        // A table of an older version: either column may already be there,
+        // so each attempt's failure is ignored.
+        addColumn(conn, conn.table, QStringLiteral("ZTLINK"), 0);
+        result.digestMissing =
+            addColumn(conn, conn.table, QStringLiteral("ZTMD5"), kDigestLength) == 0;
+        if (!readColumns(db, conn.table, result.columns)) {
+            result.error = db.error();
+            return result;
+        }
+    }
+    // Only speeds the search up; a table it cannot serve is searched without it.
+    ensureSearchIndexes(db, conn.table);
+    return result;
+}
+
+} // namespace zettors

@@ -1,0 +1,34 @@
+#pragma once
+
+// The start-up choice of database and table: the database used last when its
+// file still exists, else the first database file of the program folder, else
+// a new default database there.
+
+#include "startup/connstring.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace zettors
+{
+
+struct DbLocationInput {
+    QString programFolder;
+    QString dbConn;  // the dbConn setting (empty when absent)
+    QString dbTable; // the dbTable setting (empty when absent)
+    // The dbParent setting read with the given default (absent: the default).
+    std::function<QString(const QString &defaultFolder)> dbParent;
+    QString templateId = QStringLiteral("103");
+    bool chinese = false; // names the default database's first table
+};
+
+struct DbLocation {
+    ConnectionState state;       // connection string, table, database folder, template
+    bool createdDefault = false; // the default database was created (or tried)
+    QString creationMessage;     // the message box text when creating it failed
+};
+
+DbLocation chooseDatabase(const DbLocationInput &input);
+
+} // namespace zettors

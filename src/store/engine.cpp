@@ -1,0 +1,472 @@
+#include "store/engine.h"
+
+#include "startup/bilingual.h"
+#include "store/sqlfunctions.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <atomic>
+
+namespace zettors
+{
+
+namespace
+{
+
+std::atomic<int> g_busyTimeout{5000};
+
+// What the first bytes of an existing file say about it. SQLite itself would
+// only notice a foreign file on the first read, and a write could follow; the
+// file is judged here, read-only, before SQLite is given it.
+struct HeaderCheck {
+    bool ok = true;
+    QString description;
+};
+
+HeaderCheck checkHeader(const QString &path)
+{
+    HeaderCheck result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.ok = false;
+        result.description = L("Cannot open the file '%1': %2", "无法打开文件 '%1': %2")
+                                 .arg(path, file.errorString());
+        return result;
+    }
+    const QByteArray head = file.read(100);
+    if (head.isEmpty())
+        return result; // an empty file is an empty SQLite database
+    if (head.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
+        if (head.size() < 100) {
+            result.ok = false;
+            result.description =
+                L("The database file '%1' is truncated.", "数据库文件 '%1' 不完整。").arg(path);
+        }
+        return result;
+    }
+    result.ok = false;
+    const QByteArray kind = head.mid(4, 15);
+    if (kind == "Standard Jet DB") {
+        result.description = L("'%1' is a Microsoft Access database (Jet format), not a SQLite "
+                               "database; it cannot be opened here.",
+                               "'%1' 是 Microsoft Access 数据库 (Jet 格式), 不是 SQLite "
+                               "数据库, 无法在此打开。")
+                                 .arg(path);
+    } else if (kind == "Standard ACE DB") {
+        result.description = L("'%1' is a Microsoft Access database (ACE format), not a SQLite "
+                               "database; it cannot be opened here.",
+                               "'%1' 是 Microsoft Access 数据库 (ACE 格式), 不是 SQLite "
+                               "数据库, 无法在此打开。")
+                                 .arg(path);
+    } else {
+        result.description =
+            L("'%1' is not a SQLite database.", "'%1' 不是 SQLite 数据库。").arg(path);
+    }
+    return result;
+}
+
+// The numbers callers test are kept; everything else is SQLite's primary code.
+qint64 numberFor(int code, const QString &message)
+{
+    if (message.startsWith(QLatin1String("no such table")))
+        return kErrNoSuchTable;
+    if (message.startsWith(QLatin1String("table ")) &&
+        message.endsWith(QLatin1String("already exists")))
+        return kErrTableExists;
+    if (message.startsWith(QLatin1String("there is already another table")) ||
+        message.startsWith(QLatin1String("duplicate column name")))
+        return kErrTableExists;
+    const int primary = code & 0xff;
+    if (primary == SQLITE_CANTOPEN || primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+        return kErrCannotOpen;
+    return primary == SQLITE_OK ? kErrEngine : primary;
+}
+
+void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        sqlite3_bind_int64(stmt, index, value.toLongLong());
+        return;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(value.toULongLong()));
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(stmt, index, value.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        sqlite3_bind_blob64(stmt, index, bytes.constData(),
+                            static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QDateTime: {
+        const QByteArray text = toStoredDate(value.toDateTime()).toUtf8();
+        sqlite3_bind_text64(stmt, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                            SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        sqlite3_bind_text64(stmt, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                            SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
+    }
+    }
+}
+
+} // namespace
+
+QString dataSourceOf(const QString &connString)
+{
+    static const QLatin1String key("Data Source=");
+    const qsizetype at = connString.indexOf(key, 0, Qt::CaseInsensitive);
+    if (at < 0 && connString.contains(QLatin1Char('=')))
+        return {};
+    // A text without any attribute is a bare path.
+    const qsizetype start = at < 0 ? 0 : at + key.size();
+    qsizetype end = connString.indexOf(QLatin1Char(';'), start);
+    if (end < 0)
+        end = connString.size();
+    QString source = connString.mid(start, end - start).trimmed();
+    if (source.size() >= 2 && source.startsWith(QLatin1Char('"')) &&
+        source.endsWith(QLatin1Char('"')))
+        source = source.mid(1, source.size() - 2);
+    return source;
+}
+
+QString quoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// ---- Connection -------------------------------------------------------------
+
+void Connection::setBusyTimeout(int milliseconds)
+{
+    g_busyTimeout = milliseconds;
+}
+
+int Connection::busyTimeout()
+{
+    return g_busyTimeout;
+}
+
+Connection::Connection(const QString &connString, Mode mode)
+{
+    m_path = dataSourceOf(connString);
+    if (m_path.isEmpty()) {
+        setError(kErrCannotOpen,
+                 L("The connection string names no data source.", "连接字符串中没有数据源。"));
+        return;
+    }
+    const QFileInfo info(m_path);
+    if (info.exists()) {
+        // Folders, pipes and devices are no database (and a pipe would block).
+        if (!info.isFile()) {
+            setError(kErrCannotOpen,
+                     L("'%1' is not a database file.", "'%1' 不是数据库文件。").arg(m_path));
+            return;
+        }
+        const HeaderCheck header = checkHeader(m_path);
+        if (!header.ok) {
+            setError(kErrCannotOpen, header.description);
+            return;
+        }
+    } else if (mode != Mode::Create) {
+        setError(kErrCannotOpen, L("Could not find file '%1'.", "找不到文件 '%1'。").arg(m_path));
+        return;
+    }
+
+    int flags = SQLITE_OPEN_READWRITE;
+    if (mode == Mode::Create)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3 *db = nullptr;
+    // An absolute path can never be read as a "file:" URI.
+    const int rc = sqlite3_open_v2(QFile::encodeName(info.absoluteFilePath()).constData(), &db,
+                                   flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+        sqlite3_close_v2(db);
+        setError(kErrCannotOpen,
+                 QStringLiteral("%1: '%2'")
+                     .arg(message.isEmpty() ? sqlite3_errstr(rc) : message, m_path));
+        return;
+    }
+    m_db = db;
+    sqlite3_busy_timeout(m_db, g_busyTimeout);
+    // The rollback journal keeps the database one self-contained file between
+    // statements, so the folder can be copied whenever the program is idle.
+    if (!exec(QStringLiteral("PRAGMA journal_mode=DELETE")) ||
+        !exec(QStringLiteral("PRAGMA synchronous=FULL"))) {
+        const EngineError failure = m_error;
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        m_error = failure;
+        return;
+    }
+    registerSqlFunctions(m_db);
+}
+
+Connection::~Connection()
+{
+    clearCache();
+    if (m_db) {
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(m_db);
+    }
+}
+
+void Connection::setError(qint64 number, const QString &description)
+{
+    m_error.number = number;
+    m_error.description = description;
+}
+
+void Connection::setErrorFromEngine(int code)
+{
+    const QString message =
+        m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
+    setError(numberFor(code, message), message);
+}
+
+void Connection::clearCache()
+{
+    for (sqlite3_stmt *stmt : std::as_const(m_cache))
+        sqlite3_finalize(stmt);
+    m_cache.clear();
+}
+
+bool Connection::exec(const QString &sql, const QVariantList &params)
+{
+    m_error = {};
+    if (!m_db) {
+        setError(kErrCannotOpen, L("The database is not open.", "数据库未打开。"));
+        return false;
+    }
+    if (sqlite3_stmt *cached = m_cache.value(sql)) {
+        for (int i = 0; i < params.size(); ++i)
+            bindValue(cached, i + 1, params.at(i));
+        int rc;
+        while ((rc = sqlite3_step(cached)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            setErrorFromEngine(rc);
+        sqlite3_reset(cached);
+        sqlite3_clear_bindings(cached);
+        return rc == SQLITE_DONE;
+    }
+    const QByteArray text = sql.toUtf8();
+    const char *tail = text.constData();
+    const char *end = tail + text.size();
+    bool first = true;
+    while (tail < end) {
+        sqlite3_stmt *stmt = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, tail, static_cast<int>(end - tail), &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            setErrorFromEngine(rc);
+            sqlite3_finalize(stmt);
+            return false;
+        }
+        if (!stmt)
+            break; // only blanks or comments were left
+        // A statement that is all of the text, and not a transaction or
+        // schema change, is kept for the next call.
+        bool keep = false;
+        if (first) {
+            for (int i = 0; i < params.size(); ++i)
+                bindValue(stmt, i + 1, params.at(i));
+            first = false;
+            keep = QByteArray(tail, static_cast<int>(end - tail)).trimmed().isEmpty() &&
+                   !params.isEmpty() && m_cache.size() < 32;
+        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            setErrorFromEngine(rc);
+            sqlite3_finalize(stmt);
+            return false;
+        }
+        if (keep) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            m_cache.insert(sql, stmt);
+        } else {
+            sqlite3_finalize(stmt);
+        }
+    }
+    return true;
+}
+
+qint64 Connection::lastInsertId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int Connection::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+bool Connection::begin()
+{
+    return exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+bool Connection::commit()
+{
+    return exec(QStringLiteral("COMMIT"));
+}
+
+void Connection::rollback()
+{
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool Connection::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+QStringList Connection::tables()
+{
+    QStringList names;
+    // sqlite_schema's rowid follows creation; renaming keeps a table's row.
+    // Virtual tables and their shadow tables only ever serve as indexes.
+    Statement query(*this,
+                    QStringLiteral("SELECT s.name FROM sqlite_schema s "
+                                   "WHERE s.type = 'table' AND substr(s.name, 1, 7) <> 'sqlite_' "
+                                   "AND NOT EXISTS (SELECT 1 FROM pragma_table_list t "
+                                   "WHERE t.schema = 'main' AND t.name = s.name "
+                                   "AND t.type IN ('shadow', 'virtual')) "
+                                   "ORDER BY s.rowid"));
+    while (query.next())
+        names << query.text(0);
+    return names;
+}
+
+// ---- Statement --------------------------------------------------------------
+
+Statement::Statement(Connection &connection, const QString &sql, const QVariantList &params)
+    : m_connection(connection)
+{
+    connection.setError(0, {});
+    if (!connection.handle()) {
+        connection.setError(kErrCannotOpen, L("The database is not open.", "数据库未打开。"));
+        m_failed = true;
+        return;
+    }
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(connection.handle(), text.constData(),
+                                      static_cast<int>(text.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        connection.setErrorFromEngine(rc);
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        m_failed = true;
+        return;
+    }
+    for (int i = 0; i < params.size(); ++i)
+        bind(i + 1, params.at(i));
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void Statement::bind(int index, const QVariant &value)
+{
+    if (m_stmt)
+        bindValue(m_stmt, index, value);
+}
+
+bool Statement::next()
+{
+    if (!m_stmt || m_failed)
+        return false;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE) {
+        m_connection.setErrorFromEngine(rc);
+        m_failed = true;
+    }
+    return false;
+}
+
+int Statement::columnCount() const
+{
+    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+}
+
+QString Statement::columnName(int column) const
+{
+    return m_stmt ? QString::fromUtf8(sqlite3_column_name(m_stmt, column)) : QString();
+}
+
+bool Statement::isNull(int column) const
+{
+    return !m_stmt || sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+QString Statement::text(int column) const
+{
+    if (!m_stmt)
+        return {};
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    if (!data)
+        return {};
+    return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+}
+
+qint64 Statement::integer(int column) const
+{
+    return m_stmt ? sqlite3_column_int64(m_stmt, column) : 0;
+}
+
+QVariant Statement::value(int column) const
+{
+    if (!m_stmt)
+        return {};
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qint64>(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_TEXT:
+        return QVariant(text(column));
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(m_stmt, column)));
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace zettors

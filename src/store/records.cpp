@@ -1,0 +1,293 @@
+#include "store/records.h"
+
+#include "editing/normaliser.h"
+#include "startup/bilingual.h"
+#include "startup/clock.h"
+#include "startup/errortext.h"
+#include "store/batch.h"
+#include "store/clsmd5.h"
+
+namespace zettors
+{
+
+namespace
+{
+
+const QString kCrLf = QStringLiteral("\r\n");
+constexpr int kTitleLength = 50;
+const QString kColumns = QStringLiteral("ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK, ZTMD5");
+
+// The first n code units, one fewer when the cut would split a surrogate pair
+// (half a character would be stored as a replacement mark).
+QString leftWhole(const QString &text, int n)
+{
+    if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate() && text.at(n).isLowSurrogate())
+        --n;
+    return text.left(n);
+}
+
+QString firstLineTitle(const QString &text, bool capLongLine)
+{
+    qsizetype n = text.indexOf(kCrLf);
+    if (n < 0 || (capLongLine && n > kTitleLength))
+        n = kTitleLength;
+    return leftWhole(text, int(n)).remove(kCrLf);
+}
+
+// "...主题: subject CR LF": the rest of the line after the marker and one more
+// character, when the marker is not at the very start and a line break follows.
+QString subjectTitle(const QString &text)
+{
+    const qsizetype k = text.indexOf(QStringLiteral("主题:"));
+    if (k <= 0)
+        return {};
+    const qsizetype e = text.indexOf(kCrLf, k + 5);
+    if (e < 0)
+        return {};
+    return text.mid(k + 4, e - k - 4);
+}
+
+QString storedNow()
+{
+    return toStoredDate(Clock::now());
+}
+
+QString failureMessage(const EngineError &error)
+{
+    return QStringLiteral("%1 (%2)").arg(error.description, QString::number(error.number));
+}
+
+} // namespace
+
+QString sqlTextValue(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == u' ')
+        ++begin;
+    while (end > begin && text.at(end - 1) == u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString quoteSql(const QString &text)
+{
+    QString quoted = sqlTextValue(text);
+    return quoted.replace(u'\'', QStringLiteral("''"));
+}
+
+QString insertTitle(const QString &text)
+{
+    const QString subject = subjectTitle(text);
+    return subject.isEmpty() ? firstLineTitle(text, true) : subject;
+}
+
+QString modifyTitle(const QString &text)
+{
+    return firstLineTitle(text, false);
+}
+
+QString InsertResult::messageText() const
+{
+    return error.isError() ? failureMessage(error) : QString();
+}
+
+InsertResult insertRecord(Connection &db, const QString &table, const QString &text,
+                          const QString &title, const QString &link, QString &handOverLink)
+{
+    InsertResult result;
+    const QString body = trimText(text);
+    // The digest covers the normalised body as it stands, before the outer
+    // blanks that storing removes.
+    const QString digest = clsMD5().MD5(body);
+    const QString linkValue = sqlTextValue(link.isEmpty() ? handOverLink : link);
+    const QString titleValue = sqlTextValue(title.isEmpty() ? insertTitle(body) : title);
+    handOverLink.clear();
+
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, '', ?, ?, ?)")
+                            .arg(quoteIdentifier(table), kColumns);
+    if (!db.exec(sql, {titleValue, sqlTextValue(body), storedNow(), linkValue, digest})) {
+        result.error = db.error();
+        return result;
+    }
+    result.id = qint32(db.lastInsertId());
+    result.title = titleValue;
+    return result;
+}
+
+InsertResult insertRecord(const ConnectionState &conn, const QString &text, const QString &title,
+                          const QString &link, QString &handOverLink)
+{
+    Connection db(conn.connString);
+    if (!db.isOpen()) {
+        handOverLink.clear();
+        InsertResult result;
+        result.error = db.error();
+        return result;
+    }
+    return insertRecord(db, conn.table, text, title, link, handOverLink);
+}
+
+QString ModifyResult::statusText() const
+{
+    return error.isError() ? errorText("modRecord", error.description, error.number) : QString();
+}
+
+ModifyResult modRecord(const ConnectionState &conn, qint32 id, const QString &text,
+                       const QString &type)
+{
+    ModifyResult result;
+    const QString body = trimText(text);
+    const QString digest = clsMD5().MD5(body);
+    const QString titleValue = sqlTextValue(modifyTitle(body));
+
+    Connection db(conn.connString);
+    if (!db.isOpen()) {
+        result.error = db.error();
+        return result;
+    }
+    const QString sql =
+        QStringLiteral("UPDATE %1 SET ZTHEAD=?, ZTTEXT=?, ZTTYPE=?, ZTDATE=?, ZTMD5=? WHERE ID=?")
+            .arg(quoteIdentifier(conn.table));
+    if (!db.exec(sql,
+                 {titleValue, sqlTextValue(body), sqlTextValue(type), storedNow(), digest, id})) {
+        result.error = db.error();
+        return result;
+    }
+    result.title = titleValue;
+    return result;
+}
+
+EngineError dupRecord(const ConnectionState &conn, qint32 id)
+{
+    Connection db(conn.connString);
+    if (!db.isOpen())
+        return db.error();
+    const QString table = quoteIdentifier(conn.table);
+    const QString sql =
+        QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %1 WHERE ID=?").arg(table, kColumns);
+    if (!db.exec(sql, {id}))
+        return db.error();
+    return {};
+}
+
+QString dupRecordStatus(qint32 id, const EngineError &error)
+{
+    return error.isError() ? errorText("dupRecord", id, error.description, error.number)
+                           : QString();
+}
+
+QString DeleteResult::statusText() const
+{
+    return error.isError() ? errorText("delRecord", error.description, error.number) : QString();
+}
+
+DeleteResult delRecord(const ConnectionState &conn, const QList<qint32> &ids)
+{
+    DeleteResult result;
+    Connection db(conn.connString);
+    if (!db.isOpen()) {
+        result.error = db.error();
+        return result;
+    }
+    const QString sql =
+        QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(quoteIdentifier(conn.table));
+    const BatchResult batch =
+        runBatch(db, int(ids.size()), [&](int i) { return db.exec(sql, {ids.at(i)}); });
+    result.deleted = batch.done;
+    result.error = batch.error;
+    return result;
+}
+
+QString RecordText::statusText() const
+{
+    return error.isError() ? errorText("getRecText", id, error.description, error.number)
+                           : QString();
+}
+
+RecordText getRecText(Connection &db, const QString &table, qint32 id)
+{
+    RecordText record;
+    record.id = id; // the status text names the requested record even when nothing is read
+    Statement row(db, QStringLiteral("SELECT * FROM %1 WHERE ID=?").arg(quoteIdentifier(table)),
+                  {id});
+    if (!row.isValid()) {
+        record.error = db.error();
+        return record;
+    }
+    if (!row.next()) {
+        if (row.hasError())
+            record.error = db.error();
+        else
+            record.error = {kErrNoCurrentRecord,
+                            L("There is no record with this ID.", "没有此 ID 的记录。")};
+        return record;
+    }
+    for (int field = 0; field <= 6; ++field) {
+        if (field >= row.columnCount()) {
+            record.error = {kErrNoSuchField,
+                            L("The table has no column %1.", "数据表没有第 %1 列。").arg(field)};
+            return record;
+        }
+        switch (field) {
+        case 0:
+            record.id = qint32(row.integer(0));
+            break;
+        case 1:
+            record.title = row.text(1);
+            break;
+        case 2:
+            record.text = row.text(2);
+            break;
+        case 3:
+            record.type = row.text(3);
+            break;
+        case 4:
+            record.date = toGeneralDate(row.text(4));
+            break;
+        case 5:
+            record.link = row.text(5);
+            break;
+        case 6:
+            record.digestMissing = row.isNull(6);
+            break;
+        }
+    }
+    return record;
+}
+
+RecordText getRecText(const ConnectionState &conn, qint32 id)
+{
+    Connection db(conn.connString);
+    if (!db.isOpen()) {
+        RecordText record;
+        record.id = id;
+        record.error = db.error();
+        return record;
+    }
+    return getRecText(db, conn.table, id);
+}
+
+EngineError copyRecords(const ConnectionState &conn, const QString &target,
+                        const QList<qint32> &ids)
+{
+    Connection db(conn.connString);
+    if (!db.isOpen())
+        return db.error();
+    const QString to = quoteIdentifier(target);
+    const QString copy = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE ID=?")
+                             .arg(to, kColumns, quoteIdentifier(conn.table));
+    const QString redate = QStringLiteral("UPDATE %1 SET ZTDATE=? WHERE ID=?").arg(to);
+    const BatchResult batch = runBatch(db, int(ids.size()), [&](int i) {
+        if (!db.exec(copy, {ids.at(i)}))
+            return false;
+        // No such record: nothing was copied, and the last identity belongs
+        // to an earlier row that must keep its date.
+        if (db.changes() == 0)
+            return true;
+        return db.exec(redate, {storedNow(), db.lastInsertId()});
+    });
+    return batch.error;
+}
+
+} // namespace zettors
