@@ -47,7 +47,7 @@ bool focusStaysInBox(Qt::FocusReason reason)
 
 } // namespace
 
-TextPopup::TextPopup(frmMain &window) : QObject(&window), m_window(window)
+TextPopup::TextPopup(frmMain &window) : QObject(&window), m_window(window), m_windowObject(&window)
 {
     setObjectName(QStringLiteral("TextPopup"));
     createActions();
@@ -59,8 +59,10 @@ TextPopup::TextPopup(frmMain &window) : QObject(&window), m_window(window)
           static_cast<QWidget *>(window.txtInline)})
         box->installEventFilter(this);
     // A record box receives mouse and context-menu events on its viewport.
-    window.txtShowWrap->viewport()->installEventFilter(this);
-    window.txtShowNoWrap->viewport()->installEventFilter(this);
+    m_viewports[0] = window.txtShowWrap->viewport();
+    m_viewports[1] = window.txtShowNoWrap->viewport();
+    for (QWidget *viewport : m_viewports)
+        viewport->installEventFilter(this);
 
     // The edit commands act on the record box until a box takes the focus.
     window.state().popupTarget = RecordBox;
@@ -294,10 +296,15 @@ void TextPopup::lostFocus(QWidget *box, const QFocusEvent *event)
 
 bool TextPopup::eventFilter(QObject *watched, QEvent *event)
 {
+    // While the window is being destroyed its boxes still lose the focus and
+    // answer queries, but the window's own members are gone; by then the
+    // window reports a base class as its type.
+    if (m_windowObject->metaObject() != &frmMain::staticMetaObject)
+        return QObject::eventFilter(watched, event);
     QWidget *box = nullptr;
-    if (watched == m_window.txtShowWrap->viewport())
+    if (watched == m_viewports[0])
         box = m_window.txtShowWrap;
-    else if (watched == m_window.txtShowNoWrap->viewport())
+    else if (watched == m_viewports[1])
         box = m_window.txtShowNoWrap;
     else if (targetIndexOf(watched) >= 0)
         box = static_cast<QWidget *>(watched);

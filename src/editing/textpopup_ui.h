@@ -91,6 +91,8 @@ private:
     void deliverKey(QWidget *box, int key, const QString &text);
 
     frmMain &m_window;
+    const QObject *m_windowObject; // the window as its base, safe to ask while it is destroyed
+    QWidget *m_viewports[2] = {};  // of txtShowWrap and txtShowNoWrap
     // The box whose right button is held down; its built-in context menu is
     // kept away meanwhile.
     QWidget *m_rightButtonBox = nullptr;
