@@ -24,6 +24,7 @@ private slots:
     void newDatabase_data();
     void newDatabase();
     void newDatabaseCancelled();
+    void newDatabaseOverExistingFile();
     void createTable();
     void createExistingTable_data();
     void createExistingTable();
@@ -207,6 +208,22 @@ void tst_databasecommands::newDatabaseCancelled()
     QVERIFY(w.trigger("mnu_dbcreate"));
     QCOMPARE(QDir(w.path(".")).entryList({"*.mdb"}).size(), 3);
     QVERIFY(window.state().exchangeSlot.isEmpty());
+    QCOMPARE(app().conn.table, QStringLiteral("Memo"));
+}
+
+void tst_databasecommands::newDatabaseOverExistingFile()
+{
+    MenuWindow w;
+    twoDatabases(w);
+    w.open();
+    w.answerName(QStringLiteral("b"));
+    QVERIFY(w.trigger("mnu_dbcreate"));
+    // The file that is there stays as it is.
+    QCOMPARE(w.prompt.asked().size(), 1);
+    QVERIFY2(w.prompt.asked().first().text.startsWith("dbCreateNew: "),
+             qPrintable(w.prompt.asked().first().text));
+    QCOMPARE(w.prompt.asked().first().icon, PromptIcon::Information);
+    QCOMPARE(w.count("b.mdb", "Notes"), 1);
     QCOMPARE(app().conn.table, QStringLiteral("Memo"));
 }
 

@@ -107,6 +107,9 @@ void MenuTree::build()
 {
     QMenuBar *bar = m_window.menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
+    // The command bar is part of the window: a desktop's global menu would
+    // take it away from the record it acts on.
+    bar->setNativeMenuBar(false);
     m_rightEnd = new QMenuBar(bar);
     m_rightEnd->setObjectName(QStringLiteral("rightEnd"));
 
