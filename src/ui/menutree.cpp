@@ -62,8 +62,10 @@ MenuTree::MenuTree(frmMain &window) : QObject(&window), m_window(window)
     m_database = new DatabaseCommands(*m_commands);
     m_sticky = new StickyCommands(window, m_commands->titleList());
     m_maintenance = new MaintenanceCommands(window, m_commands->titleList());
-    new TextCommands(window);
-    new TextPopup(window);
+    if (!window.findChild<TextCommands *>(QString(), Qt::FindDirectChildrenOnly))
+        new TextCommands(window);
+    if (!window.findChild<TextPopup *>(QString(), Qt::FindDirectChildrenOnly))
+        new TextPopup(window);
 
     build();
     connectOwnCommands();
