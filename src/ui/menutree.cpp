@@ -70,10 +70,8 @@ MenuTree::MenuTree(frmMain &window) : QObject(&window), m_window(window)
     build();
     connectOwnCommands();
 
-    for (QLabel *label : window.lblRemarks)
-        label->installEventFilter(this);
-    window.txtKey->installEventFilter(this);
-    window.txtInline->installEventFilter(this);
+    // The keys and clicks this tree handles are taken before any control sees
+    // them: F1 released anywhere, the menu keys over text boxes, the labels.
     qApp->installEventFilter(this);
 }
 
