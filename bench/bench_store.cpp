@@ -2,11 +2,7 @@
 // compaction, each beside a reference measured in the same run on the same
 // file. Prints a table; asserts nothing.
 //
-//   bench_store [--sizes 10000,100000] [--runs 5] [--with-indexes]
-//
-// --with-indexes measures a variant of each corpus with two extra indexes (one
-// covering the title list's order and columns, one on the digest), to show
-// what such indexes would buy; without it the file has the plain table.
+//   bench_store [--sizes 10000,100000] [--runs 5]
 
 #include "common/corpus.h"
 
@@ -358,34 +354,6 @@ void benchCompaction(int records, const QString &cached, const QString &work)
                       last.ok ? QString() : QStringLiteral(" FAILED: ") + last.message));
 }
 
-// A cached copy of the corpus with the two experimental indexes.
-QString indexedVariant(const QString &cached, QString &error)
-{
-    const QString path = QString(cached).replace(QStringLiteral(".mdb"), QStringLiteral("-ix.mdb"));
-    if (QFileInfo(path).size() > 0)
-        return path;
-    const QString partial = path + QStringLiteral(".part");
-    if (!copyCorpus(cached, partial, error))
-        return {};
-    {
-        Connection db(connStringFor(partial));
-        const QString table = quoteIdentifier(corpusTable());
-        if (!db.exec(
-                QStringLiteral("CREATE INDEX ZTLISTIDX ON %1 (ZTTYPE, ZTDATE, ID, ZTHEAD, ZTLINK)")
-                    .arg(table)) ||
-            !db.exec(
-                QStringLiteral("CREATE INDEX ZTMD5IDX ON %1 (ZTMD5, ZTDATE, ID)").arg(table))) {
-            error = db.error().description;
-            return {};
-        }
-    }
-    if (!QFile::rename(partial, path)) {
-        error = QStringLiteral("cannot rename %1").arg(partial);
-        return {};
-    }
-    return path;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -393,7 +361,6 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     QList<int> sizes{10000, 100000};
     const QStringList args = application.arguments();
-    const bool withIndexes = args.contains(QStringLiteral("--with-indexes"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--sizes")) {
             sizes.clear();
@@ -409,9 +376,8 @@ int main(int argc, char **argv)
     QDir().mkpath(workFolder);
     app().programFolder = workFolder; // compaction's temporary file goes here
 
-    std::printf("store benchmarks: medians of %d runs (destructive figures: %d), data in %s%s\n",
-                g_runs, std::max(1, g_runs / 2), qPrintable(dataFolder),
-                withIndexes ? ", with the experimental indexes" : "");
+    std::printf("store benchmarks: medians of %d runs (destructive figures: %d), data in %s\n",
+                g_runs, std::max(1, g_runs / 2), qPrintable(dataFolder));
     std::printf("ratio = reference / zettors (above 1: zettors is faster)\n\n");
     printHeader();
     for (const int records : sizes) {
@@ -421,9 +387,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         QString error;
-        QString cached = cachedCorpus(spec, error);
-        if (!cached.isEmpty() && withIndexes)
-            cached = indexedVariant(cached, error);
+        const QString cached = cachedCorpus(spec, error);
         if (cached.isEmpty()) {
             std::fprintf(stderr, "corpus of %d records failed: %s\n", records, qPrintable(error));
             return 1;

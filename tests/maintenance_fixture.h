@@ -6,6 +6,7 @@
 
 #include "startup/connstring.h"
 #include "store/engine.h"
+#include "store/tables.h"
 
 #include <QString>
 #include <QVariantList>
@@ -18,17 +19,17 @@ inline QString connStringFor(const QString &path)
     return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + path;
 }
 
-// Creates the file with one empty snippet table; false when anything failed.
+// Creates the file with one empty snippet table, as new databases get it;
+// false when anything failed.
 inline bool makeSnippetDatabase(const QString &path, const QString &table, ConnectionState &conn)
 {
     conn.connString = connStringFor(path);
     conn.table = table;
     Connection db(conn.connString, Connection::Mode::Create);
     return db.isOpen() &&
-           db.exec(QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                  "ZTHEAD TEXT, ZTTEXT TEXT, ZTTYPE TEXT, ZTDATE TEXT NOT NULL, "
-                                  "ZTLINK TEXT, ZTMD5 VARCHAR(32))")
-                       .arg(quoteIdentifier(table)));
+           db.exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                       .arg(quoteIdentifier(table), snippetTableColumns())) &&
+           ensureSearchIndexes(db, table);
 }
 
 struct Row {

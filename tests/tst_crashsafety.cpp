@@ -160,7 +160,9 @@ private slots:
                 return;
         }
         // The kills must have come after real work, or nothing was tested.
-        QVERIFY2(!readProgress(progressPath).isEmpty(), "no batch was committed before the kills");
+        const QList<Reported> reported = readProgress(progressPath);
+        QVERIFY2(!reported.isEmpty(), "no batch was committed before the kills");
+        qInfo("%d records reported committed across %d kills", int(reported.size()), kRuns);
     }
 
 private:

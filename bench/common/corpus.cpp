@@ -3,6 +3,7 @@
 #include "editing/normaliser.h"
 #include "store/clsmd5.h"
 #include "store/engine.h"
+#include "store/tables.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -24,7 +25,7 @@ namespace
 
 // Bump when the generated content or the way it is written changes, so stale
 // cached files are not reused.
-constexpr int kGeneratorVersion = 1;
+constexpr int kGeneratorVersion = 2;
 
 const QStringList &englishWords()
 {
@@ -216,15 +217,6 @@ private:
     QRandomGenerator m_random;
 };
 
-// The snippet table as new databases get it.
-QString snippetTableSql()
-{
-    return QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY AUTOINCREMENT, ZTHEAD TEXT, "
-                          "ZTTEXT TEXT, ZTTYPE TEXT, ZTDATE TEXT NOT NULL, ZTLINK TEXT, "
-                          "ZTMD5 VARCHAR(32))")
-        .arg(quoteIdentifier(corpusTable()));
-}
-
 QString storedDate(const QDateTime &dateTime)
 {
     return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -273,8 +265,12 @@ bool writeCorpus(const CorpusSpec &spec, const QString &path, QString &error)
     QFile::remove(path + QStringLiteral("-journal"));
     const QString connString = connStringFor(path);
     {
+        // The table as new databases get it, search indexes included.
         Connection created(connString, Connection::Mode::Create);
-        if (!created.isOpen() || !created.exec(snippetTableSql())) {
+        if (!created.isOpen() ||
+            !created.exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                              .arg(quoteIdentifier(corpusTable()), snippetTableColumns())) ||
+            !ensureSearchIndexes(created, corpusTable())) {
             error = created.error().description;
             return false;
         }
