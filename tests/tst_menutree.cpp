@@ -622,8 +622,8 @@ void tst_menutree::initialisationOrder()
     outside.buildFontMenus = [&] { note("font menus"); };
     outside.applyDisplaySettings = [&] { note("font and colours"); };
     outside.arguments = QStringList({w.path("some.txt")});
-    outside.importArguments = [&](const QStringList &arguments) {
-        QCOMPARE(arguments, outside.arguments);
+    outside.importArguments = [&](const FirstStartPlan &plan) {
+        QCOMPARE(plan.paths, outside.arguments);
         note("command line");
     };
     outside.setTextMargins = [&] { note("margins"); };
