@@ -24,7 +24,9 @@ private slots:
     void newDatabase_data();
     void newDatabase();
     void newDatabaseCancelled();
+    void newDatabaseOverExistingFile();
     void createTable();
+    void createTableNamedElsewhere();
     void createExistingTable_data();
     void createExistingTable();
     void renameTable();
@@ -210,6 +212,22 @@ void tst_databasecommands::newDatabaseCancelled()
     QCOMPARE(app().conn.table, QStringLiteral("Memo"));
 }
 
+void tst_databasecommands::newDatabaseOverExistingFile()
+{
+    MenuWindow w;
+    twoDatabases(w);
+    w.open();
+    w.answerName(QStringLiteral("b"));
+    QVERIFY(w.trigger("mnu_dbcreate"));
+    // The file that is there stays as it is.
+    QCOMPARE(w.prompt.asked().size(), 1);
+    QVERIFY2(w.prompt.asked().first().text.startsWith("dbCreateNew: "),
+             qPrintable(w.prompt.asked().first().text));
+    QCOMPARE(w.prompt.asked().first().icon, PromptIcon::Information);
+    QCOMPARE(w.count("b.mdb", "Notes"), 1);
+    QCOMPARE(app().conn.table, QStringLiteral("Memo"));
+}
+
 void tst_databasecommands::createTable()
 {
     MenuWindow w;
@@ -229,6 +247,22 @@ void tst_databasecommands::createTable()
     QVERIFY(w.trigger("mnu_dbops_0"));
     QCOMPARE(app().conn.table, QStringLiteral("Archive"));
     QVERIFY(w.prompt.asked().isEmpty());
+}
+
+void tst_databasecommands::createTableNamedElsewhere()
+{
+    MenuWindow w;
+    twoDatabases(w);
+    w.createTable("b.mdb", "Archive");
+    w.open();
+    w.answerName(QStringLiteral("Archive"));
+    QVERIFY(w.trigger("mnu_dbops_0"));
+    // Every entry of that table name is switched to in menu order; the last stays.
+    QCOMPARE(w.count("a.mdb", "Archive"), 0);
+    DatabaseCommands &db = w.tree().database();
+    QCOMPARE(db.mnu_availdb.at(db.checkedEntry())->text(), QStringLiteral("b.mdb - Archive"));
+    QCOMPARE(dataSourceOf(app().conn.connString), w.path("b.mdb"));
+    QCOMPARE(app().conn.table, QStringLiteral("Archive"));
 }
 
 void tst_databasecommands::createExistingTable_data()

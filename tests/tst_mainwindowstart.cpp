@@ -103,8 +103,10 @@ private slots:
         settleDatabase();
         frmMain window;
         QStringList handed;
-        initialiseMainWindow(window, arguments, [&](const QStringList &rest) { handed = rest; });
-        QCOMPARE(handed, arguments);
+        initialiseMainWindow(window, arguments,
+                             [&](const FirstStartPlan &plan) { handed = plan.paths; });
+        // The import work sees the arguments after a recognised switch.
+        QCOMPARE(handed, arguments.first() == "/ADD" ? arguments : arguments.mid(1));
 
         const TitleListModel &list = *window.lstHeadsModel;
         if (link.isEmpty()) {

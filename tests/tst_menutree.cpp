@@ -1,6 +1,7 @@
 #include "menuwindow.h"
 
 #include "browse/titlelist_ui.h"
+#include "startup/settingskeys.h"
 #include "ui/databasecommands.h"
 #include "ui/recordtextbox.h"
 #include "ui/twips.h"
@@ -239,6 +240,7 @@ private slots:
     void labelMenus();
     void listPopup();
     void listItemFromPoint();
+    void initialisationOrder();
 
 private:
     static void oneRecord(MenuWindow &w)
@@ -440,6 +442,12 @@ void tst_menutree::commandBarStates()
     QCOMPARE(window.mnu_top[9]->text(), QStringLiteral("||"));
     QVERIFY(!window.lstHeads->isHidden());
 
+    // One click on a bar entry runs it.
+    QSignalSpy refresh(window.mnu_top[7], &QAction::triggered);
+    QMenuBar *bar = window.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(window.mnu_top[7]).center());
+    QCOMPARE(refresh.count(), 1);
+
     // Previous and next match are the Edit menu's.
     QSignalSpy previous(w.action("mnu_find_1"), &QAction::triggered);
     QSignalSpy next(w.action("mnu_find_2"), &QAction::triggered);
@@ -587,6 +595,49 @@ void tst_menutree::listItemFromPoint()
                                         second.center().y() * py - 0.4),
              1);
     QCOMPARE(zettors::listItemFromPoint(window.txtKey, 10, 10), -1);
+}
+
+void tst_menutree::initialisationOrder()
+{
+    MenuWindow w;
+    oneRecord(w);
+    writeSetting(Setting::obTitle, QStringLiteral("1"));
+    frmMain window;
+    MenuTree &tree = MenuTree::attach(window);
+    QStringList steps;
+    auto note = [&](const char *step) {
+        // What is already there when each outside step runs.
+        const bool menusFilled =
+            tree.action("mnu_availdb_0")->text() == QLatin1String("t.mdb - Memo");
+        const bool checked = tree.action("mnu_availdb_0")->isChecked();
+        const bool searched = window.lstHeadsModel->count() > 0;
+        steps.append(QStringLiteral("%1 menus=%2 checked=%3 searched=%4")
+                         .arg(QLatin1String(step))
+                         .arg(menusFilled)
+                         .arg(checked)
+                         .arg(searched));
+    };
+    InitialisationSteps outside;
+    outside.readDisplaySettings = [&] { note("display settings"); };
+    outside.buildFontMenus = [&] { note("font menus"); };
+    outside.applyDisplaySettings = [&] { note("font and colours"); };
+    outside.arguments = QStringList({w.path("some.txt")});
+    outside.importArguments = [&](const FirstStartPlan &plan) {
+        QCOMPARE(plan.paths, outside.arguments);
+        note("command line");
+    };
+    outside.setTextMargins = [&] { note("margins"); };
+    outside.buildRegExMenu = [&] { note("regex menu"); };
+    initialiseWindow(window, outside);
+
+    QCOMPARE(steps, QStringList({"display settings menus=1 checked=0 searched=0",
+                                 "font menus menus=1 checked=1 searched=0",
+                                 "font and colours menus=1 checked=1 searched=0",
+                                 "command line menus=1 checked=1 searched=1",
+                                 "margins menus=1 checked=1 searched=1",
+                                 "regex menu menus=1 checked=1 searched=1"}));
+    QVERIFY(tree.action("mnu_SortOnTitle")->isChecked());
+    QCOMPARE(window.windowTitle(), QStringLiteral("Zettors - <t.mdb - Memo>"));
 }
 
 QTEST_MAIN(tst_menutree)

@@ -353,6 +353,21 @@ private slots:
         QCOMPARE(textPopup.txtPopUpTarget().widget(), window.txtShowWrap);
     }
 
+    // Attached to a window that is up already, it starts from the focused box.
+    void targetIsTheFocusedBoxWhenAttachedLate()
+    {
+        frmMain window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.txtInline->setFocus(Qt::MouseFocusReason);
+        QVERIFY(QTest::qWaitFor([&] { return window.txtInline->hasFocus(); }, 1000));
+        TextPopup textPopup(window);
+        QCOMPARE(window.state().popupTarget, 3);
+        QCOMPARE(window.txtInline->palette().color(QPalette::Base), QColor(255, 253, 204));
+        QCOMPARE(window.txtKey->palette().color(QPalette::Base), QColor(Qt::white));
+    }
+
     void targetFollowsFocus()
     {
         QVERIFY(m_w->focus(win().txtKey));

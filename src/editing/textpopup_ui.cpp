@@ -64,8 +64,10 @@ TextPopup::TextPopup(frmMain &window) : QObject(&window), m_window(window), m_wi
     for (QWidget *viewport : m_viewports)
         viewport->installEventFilter(this);
 
-    // The edit commands act on the record box until a box takes the focus.
-    window.state().popupTarget = RecordBox;
+    // The edit commands act on the record box until a box takes the focus
+    // (or on the box that has it already, when the window is up).
+    const int focused = targetIndexOf(QApplication::focusWidget());
+    window.state().popupTarget = focused >= 0 ? focused : int(RecordBox);
     setFocusColour(window.txtKey, window.txtKey->hasFocus());
     setFocusColour(window.txtInline, window.txtInline->hasFocus());
 }

@@ -1,12 +1,14 @@
 #include "ui/mainwindowstart.h"
 
 #include "browse/titlelist_ui.h"
+#include "editing/recordcommands_ui.h"
 #include "editing/recordio_ui.h"
 #include "startup/appstate.h"
-#include "startup/filehelpers.h"
+#include "startup/commandline.h"
 #include "startup/settingskeys.h"
 #include "store/dblocation.h"
 #include "ui/frmmain.h"
+#include "ui/instancestartup.h"
 #include "ui/prompt.h"
 #include "ui/windowcommands.h"
 
@@ -20,19 +22,13 @@ namespace zettors
 namespace
 {
 
-bool isAddSwitch(const QString &argument)
-{
-    return argument == QLatin1String("/add") || argument == QLatin1String("--add");
-}
-
 // /add [link]: the clipboard's text becomes a record with that link. Without
 // text on the clipboard nothing happens.
-void addFromClipboard(frmMain &window, const QStringList &linkArguments)
+void addFromClipboard(frmMain &window, const QString &link)
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (!data || !data->hasText())
         return;
-    const QString link = trimQuotes(linkArguments.join(QLatin1Char(' ')));
     insertRecordFromWindow(window, QGuiApplication::clipboard()->text(), link);
 }
 
@@ -56,7 +52,7 @@ void settleDatabase()
 }
 
 void initialiseMainWindow(frmMain &window, const QStringList &arguments,
-                          const std::function<void(const QStringList &)> &importArguments)
+                          const std::function<void(const FirstStartPlan &)> &importArguments)
 {
     WindowCommands &commands = WindowCommands::attach(window);
     TitleList &list = commands.titleList();
@@ -67,19 +63,27 @@ void initialiseMainWindow(frmMain &window, const QStringList &arguments,
     if (window.state().digestMissing)
         commands.fillMissingDigests();
 
-    if (arguments.isEmpty())
-        return;
-    if (isAddSwitch(arguments.first()))
-        addFromClipboard(window, arguments.mid(1));
-    if (importArguments)
-        importArguments(arguments);
+    const FirstStartPlan plan = planFirstStart(arguments);
+    if (plan.add)
+        addFromClipboard(window, plan.addLink);
+    if (importArguments && (!plan.importFolder.isEmpty() || !plan.paths.isEmpty()))
+        importArguments(plan);
 }
 
 int runMainWindow(QApplication &application)
 {
+    const QStringList arguments = application.arguments().mid(1);
+    const InstanceStartup instance = startAsInstance(&application, arguments);
+    if (instance.endNow)
+        return 0;
     settleDatabase();
     frmMain window;
-    initialiseMainWindow(window, application.arguments().mid(1));
+    WindowCommands &commands = WindowCommands::attach(window);
+    connectToWindow(
+        instance.instance, &window,
+        [&window](const QString &link) { window.state().setHandOverLink(link); },
+        [&commands] { commands.commands().mnu_Paste_Click(); });
+    initialiseMainWindow(window, arguments);
     window.show();
     return application.exec();
 }

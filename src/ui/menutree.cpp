@@ -62,16 +62,16 @@ MenuTree::MenuTree(frmMain &window) : QObject(&window), m_window(window)
     m_database = new DatabaseCommands(*m_commands);
     m_sticky = new StickyCommands(window, m_commands->titleList());
     m_maintenance = new MaintenanceCommands(window, m_commands->titleList());
-    new TextCommands(window);
-    new TextPopup(window);
+    if (!window.findChild<TextCommands *>(QString(), Qt::FindDirectChildrenOnly))
+        new TextCommands(window);
+    if (!window.findChild<TextPopup *>(QString(), Qt::FindDirectChildrenOnly))
+        new TextPopup(window);
 
     build();
     connectOwnCommands();
 
-    for (QLabel *label : window.lblRemarks)
-        label->installEventFilter(this);
-    window.txtKey->installEventFilter(this);
-    window.txtInline->installEventFilter(this);
+    // The keys and clicks this tree handles are taken before any control sees
+    // them: F1 released anywhere, the menu keys over text boxes, the labels.
     qApp->installEventFilter(this);
 }
 
@@ -107,6 +107,9 @@ void MenuTree::build()
 {
     QMenuBar *bar = m_window.menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
+    // The command bar is part of the window: a desktop's global menu would
+    // take it away from the record it acts on.
+    bar->setNativeMenuBar(false);
     m_rightEnd = new QMenuBar(bar);
     m_rightEnd->setObjectName(QStringLiteral("rightEnd"));
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "startup/commandline.h"
+
 #include <QStringList>
 
 #include <functional>
@@ -18,7 +20,7 @@ struct InitialisationSteps {
     std::function<void()> setTextMargins;       // label character set, text margins 1 and 1
     QStringList arguments;                      // this start's command line, without the program
     // /import and the paths of the command line (the import work installs it).
-    std::function<void(const QStringList &)> importArguments;
+    std::function<void(const FirstStartPlan &)> importArguments;
     std::function<void()> buildRegExMenu; // the regular-expression submenu
 };
 
