@@ -85,8 +85,8 @@ public:
         m_exports = &ExportWiring::attach(*m_window);
         InitialisationSteps steps;
         steps.arguments = arguments;
-        steps.importArguments = [this](const QStringList &line) {
-            m_imports->carryOutCommandLine(line);
+        steps.importArguments = [this](const FirstStartPlan &plan) {
+            m_imports->carryOutCommandLine(plan);
         };
         initialiseWindow(*m_window, steps);
         m_window->resize(900, 600);

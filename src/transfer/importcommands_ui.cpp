@@ -267,9 +267,8 @@ bool ImportCommands::importHandOverFile()
     return true;
 }
 
-void ImportCommands::carryOutCommandLine(const QStringList &arguments)
+void ImportCommands::carryOutCommandLine(const FirstStartPlan &plan)
 {
-    const FirstStartPlan plan = planFirstStart(arguments);
     if (plan.importFolder.isEmpty() && plan.paths.isEmpty())
         return;
     if (isImporting())

@@ -8,6 +8,7 @@
 // Prompt, lists what it makes and shows a folder import's progress in the left
 // status pane, where Esc stops it.
 
+#include "startup/commandline.h"
 #include "transfer/importer.h"
 
 #include <QList>
@@ -72,9 +73,9 @@ public:
     bool importHandOverFile();
 
     // The first start's command line after the first search: the folder after
-    // /import, then every argument that names a file or a folder. (The /add
-    // switch is the window start's: it inserts the clipboard text.)
-    void carryOutCommandLine(const QStringList &arguments);
+    // /import, then every path that names a file or a folder. (The /add part
+    // is the window start's: it inserts the clipboard text.)
+    void carryOutCommandLine(const FirstStartPlan &plan);
 
     // Stops a running folder import before its next file (also Esc).
     void abortImport();

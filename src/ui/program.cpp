@@ -55,8 +55,8 @@ int runProgram(QApplication &application)
 
     InitialisationSteps steps;
     steps.arguments = arguments;
-    steps.importArguments = [&imports](const QStringList &line) {
-        imports.carryOutCommandLine(line);
+    steps.importArguments = [&imports](const FirstStartPlan &plan) {
+        imports.carryOutCommandLine(plan);
     };
     initialiseWindow(window, steps);
     window.show();
