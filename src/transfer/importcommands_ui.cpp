@@ -295,9 +295,8 @@ bool ImportCommands::isDropTarget(QObject *watched) const
     return m_dropTargets.contains(watched);
 }
 
-bool ImportCommands::dragEvent(QObject *watched, QEvent *event)
+bool ImportCommands::dragEvent(QEvent *event)
 {
-    Q_UNUSED(watched);
     auto *drag = static_cast<QDropEvent *>(event);
     // Text dragged inside this window (a selection of a record box) keeps
     // the widgets' own behaviour.
@@ -305,8 +304,16 @@ bool ImportCommands::dragEvent(QObject *watched, QEvent *event)
         source && source->window() == &m_window)
         return false;
 
-    const DroppedData data = droppedData(*drag->mimeData());
-    const bool wanted = !isImporting() && (!data.paths.isEmpty() || !data.text.isEmpty());
+    // While the drag moves only the offered formats count; the data itself
+    // is read once, at the drop.
+    const QMimeData *offered = drag->mimeData();
+    const bool drop = event->type() == QEvent::Drop;
+    DroppedData data;
+    if (drop && offered)
+        data = droppedData(*offered);
+    const bool wanted = !isImporting() && offered &&
+                        (drop ? !data.paths.isEmpty() || !data.text.isEmpty()
+                              : offered->hasUrls() || offered->hasText());
     // Never a move: a file manager would delete what it handed over.
     const Qt::DropActions possible = drag->possibleActions();
     const Qt::DropAction action = possible.testFlag(Qt::CopyAction)   ? Qt::CopyAction
@@ -318,7 +325,7 @@ bool ImportCommands::dragEvent(QObject *watched, QEvent *event)
     }
     drag->setDropAction(action);
     drag->accept();
-    if (event->type() == QEvent::Drop) {
+    if (drop) {
         // Handled after the drop has returned, so the other program is not
         // kept waiting through questions and imports.
         QTimer::singleShot(0, this, [this, data] { dropData(data); });
@@ -333,7 +340,7 @@ bool ImportCommands::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DragMove:
     case QEvent::Drop:
         if (isDropTarget(watched))
-            return dragEvent(watched, event);
+            return dragEvent(event);
         break;
     case QEvent::ShortcutOverride:
         // Esc goes to the import as a key press, not to a shortcut.

@@ -91,7 +91,7 @@ private:
     void withImporter(const std::function<void(Importer &)> &work);
     ImportCallbacks callbacks();
     void importPath(Importer &importer, const QString &path);
-    bool dragEvent(QObject *watched, QEvent *event);
+    bool dragEvent(QEvent *event);
     bool isDropTarget(QObject *watched) const;
 
     frmMain &m_window;
