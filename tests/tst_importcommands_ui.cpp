@@ -354,8 +354,15 @@ private slots:
         QVERIFY(!w.imports().isImporting());
     }
 
+    void escStopsAFolderImport_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("key event waiting in the queue") << false;
+        QTest::newRow("key typed during the import") << true;
+    }
     void escStopsAFolderImport()
     {
+        QFETCH(bool, typed);
         ImportWindow w;
         frmMain &window = w.open();
         const QString folder = w.makeFolder("many");
@@ -365,9 +372,18 @@ private slots:
         w.prompt.enqueue(PromptAnswer::Yes);
         const QString keyword = QStringLiteral("kept");
         window.txtKey->setText(keyword);
-        // Waits in the queue until the import yields before its first file.
-        QCoreApplication::postEvent(
-            window.txtKey, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        if (typed) {
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            window.txtKey->setFocus();
+            // Typed, with its shortcut check, when the import first yields.
+            QTimer::singleShot(0, window.txtKey,
+                               [&] { QTest::keyClick(window.txtKey, Qt::Key_Escape); });
+        } else {
+            // Waits in the queue until the import yields before its first file.
+            QCoreApplication::postEvent(
+                window.txtKey, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        }
         w.action("mnu_import")->trigger();
 
         QVERIFY(w.records().isEmpty());
