@@ -64,6 +64,8 @@ MenuTree::MenuTree(frmMain &window) : QObject(&window), m_window(window)
     m_maintenance = new MaintenanceCommands(window, m_commands->titleList());
     if (!window.findChild<TextCommands *>(QString(), Qt::FindDirectChildrenOnly))
         new TextCommands(window);
+    // The text popup holds the RegEx menu, which the inline find fills.
+    findOrCreateMenu(QStringLiteral("mnu_rePopUp"));
     if (!window.findChild<TextPopup *>(QString(), Qt::FindDirectChildrenOnly))
         new TextPopup(window);
 
