@@ -266,9 +266,11 @@ void InlineFind::buildRegExMenu()
 bool InlineFind::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window.txtInline && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (txtInline_KeyPress(key->key()))
-            return true;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        // Enter goes on to the box as well, which reports it (returnPressed)
+        // and does nothing else with it.
+        if (txtInline_KeyPress(key))
+            return key == Qt::Key_Escape;
     } else if (watched == m_window.lstInLineSrch->viewport() &&
                event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
