@@ -127,6 +127,7 @@ frmHelp::frmHelp(frmMain &main) : QDialog(&main), m_main(main)
 {
     setObjectName(QStringLiteral("frmHelp"));
     setModal(true);
+    loadResources();
     setFixedSize(pixelsFromTwipsX(kDialogWidth), pixelsFromTwipsY(kDialogHeight));
 
     // 1. Icon and version.
@@ -425,10 +426,11 @@ bool frmHelp::eventFilter(QObject *watched, QEvent *event)
 void frmHelp::paintEvent(QPaintEvent *event)
 {
     QDialog::paintEvent(event);
-    static const QImage banner(QStringLiteral(":/images/banner.png"));
-    if (!banner.isNull()) {
+    if (m_banner.isNull())
+        m_banner = QImage(QStringLiteral(":/images/banner.png"));
+    if (!m_banner.isNull()) {
         QPainter painter(this);
-        painter.drawImage(0, 0, banner);
+        painter.drawImage(0, 0, m_banner);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QImage>
 #include <QString>
 
 #include <functional>
@@ -97,6 +98,7 @@ private:
     QString m_folderTag;
     QString m_tableTag;
     int m_currentTab = -1;
+    QImage m_banner;
 };
 
 // The version shown on the dialog: " v" + major.minor.revision.

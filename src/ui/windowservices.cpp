@@ -19,8 +19,24 @@
 #include <QTextFrame>
 #include <QWidget>
 
+// The pictures live in the widget library, a static one: nothing would pull
+// their registration into a program unless it is called.
+static void registerPictures()
+{
+    Q_INIT_RESOURCE(zettors);
+}
+
 namespace zettors
 {
+
+void loadResources()
+{
+    static const bool done = [] {
+        registerPictures();
+        return true;
+    }();
+    Q_UNUSED(done);
+}
 
 namespace
 {
@@ -180,6 +196,7 @@ bool setIcon(QWidget *window, const QString &name, bool alsoTopOwner)
 {
     if (!window)
         return false;
+    loadResources();
     QIcon icon;
     const QString base = iconBaseName(name);
     for (int size : {16, 24, 32, 48, 256}) {
@@ -223,6 +240,7 @@ bool installProgramIcon()
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty())
         return false;
+    loadResources();
     bool ok = true;
     const QString name = programIconThemeName();
     auto copy = [&](const QString &from, const QString &to) {

@@ -10,6 +10,9 @@ namespace zettors
 
 // Small services the windows ask of the display.
 
+// Makes the program's pictures (icons, banner) available under ":/".
+void loadResources();
+
 // Colour values are red + 256 green + 65536 blue.
 QColor colorFromValue(qint64 value);
 qint64 colorValue(const QColor &color);
