@@ -27,13 +27,15 @@ QString defaultFontName()
 QString preferredFonts()
 {
     // The familiar desktop fonts first, then the families a Linux desktop
-    // brings, so that the list is never empty there.
+    // brings, so that the list is never empty there. Linux names its Chinese
+    // fonts in Latin letters, which the fragment rule cannot see, so the
+    // common ones are named here.
     return QStringLiteral(
         "Tahoma,Candara,Courier New,Courier,Calibri,Consolas,Times New Roman,Verdana,"
         "Century Gothic,Corbel,Arial,Arial Narrow,Segoe UI,Cambria,LiHei Pro,"
         "DejaVu Sans,DejaVu Sans Mono,DejaVu Serif,Liberation Sans,Liberation Serif,"
         "Liberation Mono,Noto Sans,Noto Serif,Noto Sans Mono,Noto Sans CJK SC,"
-        "Noto Serif CJK SC,Cantarell,Ubuntu,Ubuntu Mono");
+        "Noto Serif CJK SC,Cantarell,Ubuntu,Ubuntu Mono,WenQuanYi Micro Hei,WenQuanYi Zen Hei");
 }
 
 QString chineseFontFragments()
