@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTextOption>
 
+#include <cmath>
+
 namespace zettors
 {
 
@@ -128,6 +130,10 @@ frmHelp::frmHelp(frmMain &main) : QDialog(&main), m_main(main)
     setObjectName(QStringLiteral("frmHelp"));
     setModal(true);
     loadResources();
+    // The dialog's designed font: every twip position above assumes it.
+    QFont font(defaultFontName());
+    font.setPointSize(8);
+    setFont(font);
     setFixedSize(pixelsFromTwipsX(kDialogWidth), pixelsFromTwipsY(kDialogHeight));
 
     // 1. Icon and version.
@@ -215,8 +221,10 @@ void frmHelp::createControls()
     setTwGeometry(lstFontNames, 2550, 2010, 2280, 1590);
     lstFontSizes = named(new QListWidget(page), QStringLiteral("lstFontSizes"));
     setTwGeometry(lstFontSizes, 4920, 2010, 675, 1590);
-    for (QListWidget *list : {lstFontNames, lstFontSizes})
+    for (QListWidget *list : {lstFontNames, lstFontSizes}) {
         list->setFrameShape(QFrame::NoFrame);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     picCanvas = named(new QWidget(page), QStringLiteral("picCanvas"));
     picCanvas->setAutoFillBackground(true);
     setTwGeometry(picCanvas, 30, 3750, 5565, 1275);
@@ -306,6 +314,11 @@ void frmHelp::layOutTabs()
         setTwTop(lblFlatTabs[i], kHeaderTop);
         lblFlatTabs[i]->show();
     }
+    // A wider font than the designed one may push the last header out.
+    const QLabel *last = lblFlatTabs[3];
+    const int needed = last->x() + last->width() + pixelsFromTwipsX(kPageLeft);
+    if (needed > width())
+        setFixedWidth(needed);
     for (int i = 1; i < 4; ++i)
         picHolders[i]->setGeometry(picHolders[0]->geometry());
 
@@ -382,20 +395,25 @@ void frmHelp::lblFlatTabs_Click(int index)
 
 void frmHelp::drawTabBorder(int index)
 {
+    // In twips: a top line from L - 1 to L + W at T - 3, a side line down
+    // each edge to T + H + 4, and the page's top line on both sides of the
+    // header; each lands on the pixel that holds its twip position.
     const QLabel *header = lblFlatTabs[index];
     const double l = twLeft(header);
     const double t = twTop(header);
     const double w = twWidth(header);
     const double h = twHeight(header);
-    const double px = twipsPerPixelX();
-    const double py = twipsPerPixelY();
-    const double bottom = t + h + 4;
-    const double right = twipsFromPixelsX(width());
-    setTwGeometry(bdrLines[0], l - 1, t - 3, w + 1 + px, py);
-    setTwGeometry(bdrLines[1], l - 1, t - 3, px, bottom - (t - 3));
-    setTwGeometry(bdrLines[2], l + w, t - 3, px, bottom - (t - 3));
-    setTwGeometry(bdrLines[3], 0, bottom, l, py);
-    setTwGeometry(bdrLines[4], l + w, bottom, right - (l + w), py);
+    auto pxX = [](double twips) { return int(std::floor(twips / twipsPerPixelX())); };
+    auto pxY = [](double twips) { return int(std::floor(twips / twipsPerPixelY())); };
+    const int left = pxX(l - 1);
+    const int right = pxX(l + w);
+    const int top = pxY(t - 3);
+    const int bottom = pxY(t + h + 4);
+    bdrLines[0]->setGeometry(left, top, right - left + 1, 1);
+    bdrLines[1]->setGeometry(left, top, 1, bottom - top + 1);
+    bdrLines[2]->setGeometry(right, top, 1, bottom - top + 1);
+    bdrLines[3]->setGeometry(0, bottom, left + 1, 1);
+    bdrLines[4]->setGeometry(right, bottom, width() - right, 1);
     for (QWidget *line : bdrLines) {
         line->show();
         line->raise();

@@ -219,8 +219,13 @@ bool setIcon(QWidget *window, const QString &name, bool alsoTopOwner)
 void setBorderColor(QWidget *widget, const QColor &color)
 {
     g_borderColor = color;
-    if (widget && !widget->findChild<BorderFrame *>(QString(), Qt::FindDirectChildrenOnly))
-        new BorderFrame(widget);
+    if (widget) {
+        bool framed = false;
+        for (QObject *child : widget->children())
+            framed = framed || dynamic_cast<BorderFrame *>(child);
+        if (!framed)
+            new BorderFrame(widget);
+    }
     for (BorderFrame *frame : BorderFrame::frames())
         frame->update();
 }
