@@ -6,6 +6,7 @@
 // Prints, per pattern, the median of 5 runs for each and their ratio.
 
 #include "store/engine.h"
+#include "store/likepattern.h"
 #include "store/tables.h"
 
 #include <QCoreApplication>
@@ -118,6 +119,43 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// Both LIKEs on one long in-memory text, without the table around them.
+void matcherAlone()
+{
+    const char *const words[] = {"привет ", "мир ",    "записка ", "Москва ", "история ",
+                                 "день ",   "garden ", "数据 ",    "café ",   "Straße "};
+    std::string text;
+    for (int i = 0; i < 2000000; ++i)
+        text += words[(i * 7) % std::size(words)];
+    std::printf("\nmatcher alone on %.0f MB of text:\n", text.size() / 1e6);
+    std::printf("%-22s %10s %10s\n", "pattern", "ours GB/s", "sqlite GB/s");
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    int matches = 0; // printed, so the calls cannot be left out
+    for (const char *pattern : {"%ПРИВЕТЫ%", "%приветы%", "%éé%", "%elephant%", "%数据数据%"}) {
+        const LikePattern compiled(pattern);
+        std::vector<double> ours, builtIn;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            matches += compiled.matches(text) ? 1 : 0;
+            ours.push_back(timer.nsecsElapsed() / 1e9);
+            sqlite3_stmt *stmt = nullptr;
+            sqlite3_prepare_v2(db, "SELECT ? LIKE ?", -1, &stmt, nullptr);
+            sqlite3_bind_text(stmt, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 2, pattern, -1, SQLITE_STATIC);
+            timer.restart();
+            sqlite3_step(stmt);
+            builtIn.push_back(timer.nsecsElapsed() / 1e9);
+            sqlite3_finalize(stmt);
+        }
+        std::printf("%-22s %10.2f %10.2f\n", pattern, text.size() / median(ours) / 1e9,
+                    text.size() / median(builtIn) / 1e9);
+    }
+    sqlite3_close(db);
+    std::printf("(%d of the runs found a match)\n", matches);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -193,5 +231,6 @@ int main(int argc, char **argv)
         std::printf("%-22s %10.1f %10.1f %8.2f %8d%s\n", pattern.toUtf8().constData(), o, b, o / b,
                     ourRows, ourRows == builtInRows ? "" : " (built-in differs)");
     }
+    matcherAlone();
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <sys/stat.h>
+
 using namespace zettors;
 
 namespace
@@ -149,12 +151,32 @@ private slots:
         QCOMPARE(QDir(m_env->root()).entryList({"foreign.mdb*"}), QStringList{"foreign.mdb"});
     }
 
-    void folderIsNotADatabase()
+    void onlyPlainFilesAreDatabases()
     {
         QVERIFY(QDir(m_env->root()).mkdir("dir.mdb"));
-        Connection db(connFor(m_env->path("dir.mdb")), Connection::Mode::Create);
-        QVERIFY(!db.isOpen());
-        QCOMPARE(db.error().number, kErrCannotOpen);
+        Connection folder(connFor(m_env->path("dir.mdb")), Connection::Mode::Create);
+        QVERIFY(!folder.isOpen());
+        QCOMPARE(folder.error().number, kErrCannotOpen);
+        const QString fifo = m_env->path("pipe.mdb");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        Connection pipe(connFor(fifo)); // must not wait for a writer
+        QVERIFY(!pipe.isOpen());
+        QCOMPARE(pipe.error().number, kErrCannotOpen);
+    }
+
+    void relativePathAndUriLookalike()
+    {
+        // A relative data source is the working directory's file, and a name
+        // that looks like a URI is just a name.
+        const QString saved = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_env->root()));
+        {
+            Connection db(connFor("file:notes.mdb?mode=memory"), Connection::Mode::Create);
+            QVERIFY2(db.isOpen(), qPrintable(db.error().description));
+            QVERIFY(db.exec("CREATE TABLE t (a)"));
+        }
+        QVERIFY(QDir::setCurrent(saved));
+        QVERIFY(QFileInfo::exists(m_env->path("file:notes.mdb?mode=memory")));
     }
 
     void truncatedDatabaseFails()
@@ -212,6 +234,33 @@ private slots:
         QVERIFY(!rows.next());
         QVERIFY(!rows.hasError());
         QCOMPARE(db.tables(), QStringList{"t"});
+    }
+
+    void repeatedStatementsStayCorrect()
+    {
+        // exec() keeps repeated statements prepared; every call still gets its
+        // own values, and a schema change or a failure in between does no harm.
+        Connection db(connFor(m_env->path("r.mdb")), Connection::Mode::Create);
+        QVERIFY(db.exec("CREATE TABLE t (ID INTEGER PRIMARY KEY, a TEXT, b TEXT UNIQUE)"));
+        const QString insert = "INSERT INTO t (a, b) VALUES (?, ?)";
+        for (int i = 0; i < 200; ++i)
+            QVERIFY(db.exec(insert, {QString::number(i), QString("b%1").arg(i)}));
+        QVERIFY(!db.exec(insert, {"dup", "b7"}));
+        QCOMPARE(db.error().number, 19);
+        QVERIFY(db.exec("ALTER TABLE t ADD COLUMN c TEXT"));
+        QVERIFY(db.exec(insert, {"after", QVariant()})); // fewer values: the rest are null
+        QVERIFY(db.exec(insert, {"last"}));
+        QCOMPARE(db.lastInsertId(), 202);
+        {
+            Statement check(db, "SELECT group_concat(a || '=' || ifnull(b, 'null'), ',') FROM t "
+                                "WHERE ID IN (1, 150, 201, 202)");
+            QVERIFY(check.next());
+            QCOMPARE(check.text(0), QString("0=b0,149=b149,after=null,last=null"));
+        }
+        QVERIFY(db.exec("DROP TABLE t")); // kept statements do not hold the table
+        Statement rows(db, "SELECT count(*) FROM sqlite_schema WHERE name = 't'");
+        QVERIFY(rows.next());
+        QCOMPARE(rows.integer(0), 0);
     }
 
     void errorNumbers_data()
@@ -438,6 +487,11 @@ private slots:
             QCOMPARE(toStoredDate(shown, l), QString(stored));
         }
         QCOMPARE(toGeneralDate("not a date", l), QString("not a date"));
+        // The locale's own short form with a two-digit year is not taken as 19xx.
+        const QDateTime moment(QDate(2012, 4, 17), QTime(8, 30, 15));
+        const QString twoDigit = l.toString(moment, l.dateTimeFormat(QLocale::ShortFormat));
+        const QString stored = toStoredDate(twoDigit, l);
+        QVERIFY2(stored.isEmpty() || stored.startsWith("2012-04-17"), qPrintable(stored));
     }
 
     void systemGeneralDate()

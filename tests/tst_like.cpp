@@ -284,6 +284,9 @@ private slots:
         QVERIFY(LikePattern("%\xff%").matches(value));
         QVERIFY(!LikePattern("a_b").matches(value));
         QVERIFY(LikePattern("%\xc3").matches(value));
+        // A byte that is part of a whole character is not that character.
+        QVERIFY(!LikePattern("%\xa9%").matches("\xc3\xa9"));
+        QVERIFY(LikePattern("%\xa9%").matches("x\xa9"));
         // A stray continuation byte after a whole character is one character.
         QVERIFY(LikePattern("%\xa9").matches("\xc3\xa9\xa9"));
         QVERIFY(LikePattern("__").matches("\xc3\xa9\xa9"));

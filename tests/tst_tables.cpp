@@ -1,3 +1,4 @@
+#include "startup/appstate.h"
 #include "store/engine.h"
 #include "store/tables.h"
 #include "support/testenvironment.h"
@@ -151,6 +152,10 @@ private slots:
         }
         QCOMPARE(getFirstTable(connFor(empty)), QString("-"));
         QCOMPARE(getFirstTable(connFor(m_folder + "/missing.mdb")), QString());
+        const QString saved = app().conn.connString;
+        app().conn.connString = connFor(result.path);
+        QCOMPARE(getFirstTable(QString()), QString("Memo"));
+        app().conn.connString = saved;
         QVERIFY(!QFileInfo::exists(m_folder + "/missing.mdb"));
     }
 

@@ -184,10 +184,10 @@ Connection::Connection(const QString &connString, Mode mode)
     }
     const QFileInfo info(m_path);
     if (info.exists()) {
-        if (info.isDir()) {
+        // Folders, pipes and devices are no database (and a pipe would block).
+        if (!info.isFile()) {
             setError(kErrCannotOpen,
-                     L("'%1' is a folder, not a database file.", "'%1' 是文件夹, 不是数据库文件。")
-                         .arg(m_path));
+                     L("'%1' is not a database file.", "'%1' 不是数据库文件。").arg(m_path));
             return;
         }
         const HeaderCheck header = checkHeader(m_path);
@@ -204,7 +204,9 @@ Connection::Connection(const QString &connString, Mode mode)
     if (mode == Mode::Create)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, flags, nullptr);
+    // An absolute path can never be read as a "file:" URI.
+    const int rc = sqlite3_open_v2(QFile::encodeName(info.absoluteFilePath()).constData(), &db,
+                                   flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
         sqlite3_close_v2(db);
@@ -230,6 +232,7 @@ Connection::Connection(const QString &connString, Mode mode)
 
 Connection::~Connection()
 {
+    clearCache();
     if (m_db) {
         if (!sqlite3_get_autocommit(m_db))
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -250,12 +253,31 @@ void Connection::setErrorFromEngine(int code)
     setError(numberFor(code, message), message);
 }
 
+void Connection::clearCache()
+{
+    for (sqlite3_stmt *stmt : std::as_const(m_cache))
+        sqlite3_finalize(stmt);
+    m_cache.clear();
+}
+
 bool Connection::exec(const QString &sql, const QVariantList &params)
 {
     m_error = {};
     if (!m_db) {
         setError(kErrCannotOpen, L("The database is not open.", "数据库未打开。"));
         return false;
+    }
+    if (sqlite3_stmt *cached = m_cache.value(sql)) {
+        for (int i = 0; i < params.size(); ++i)
+            bindValue(cached, i + 1, params.at(i));
+        int rc;
+        while ((rc = sqlite3_step(cached)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            setErrorFromEngine(rc);
+        sqlite3_reset(cached);
+        sqlite3_clear_bindings(cached);
+        return rc == SQLITE_DONE;
     }
     const QByteArray text = sql.toUtf8();
     const char *tail = text.constData();
@@ -271,10 +293,15 @@ bool Connection::exec(const QString &sql, const QVariantList &params)
         }
         if (!stmt)
             break; // only blanks or comments were left
+        // A statement that is all of the text, and not a transaction or
+        // schema change, is kept for the next call.
+        bool keep = false;
         if (first) {
             for (int i = 0; i < params.size(); ++i)
                 bindValue(stmt, i + 1, params.at(i));
             first = false;
+            keep = QByteArray(tail, static_cast<int>(end - tail)).trimmed().isEmpty() &&
+                   !params.isEmpty() && m_cache.size() < 32;
         }
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         }
@@ -283,7 +310,13 @@ bool Connection::exec(const QString &sql, const QVariantList &params)
             sqlite3_finalize(stmt);
             return false;
         }
-        sqlite3_finalize(stmt);
+        if (keep) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            m_cache.insert(sql, stmt);
+        } else {
+            sqlite3_finalize(stmt);
+        }
     }
     return true;
 }

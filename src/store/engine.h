@@ -5,6 +5,7 @@
 // connection and one transaction. Errors are values (EngineError), never thrown.
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -54,7 +55,9 @@ public:
     sqlite3 *handle() const { return m_db; }
     QString path() const { return m_path; }
 
-    // Runs one statement that returns no rows; positional '?' parameters.
+    // Runs the statements of sql in order, discarding any rows; the positional
+    // '?' parameters belong to the first one. A single statement with
+    // parameters stays prepared for the next call with the same text.
     bool exec(const QString &sql, const QVariantList &params = {});
     qint64 lastInsertId() const;
     int changes() const;
@@ -76,9 +79,14 @@ public:
     void setError(qint64 number, const QString &description);
 
 private:
+    void clearCache();
+
     sqlite3 *m_db = nullptr;
     QString m_path;
     EngineError m_error;
+    // exec() keeps single statements prepared: a batch runs the same few
+    // statements thousands of times on one connection.
+    QHash<QString, sqlite3_stmt *> m_cache;
 };
 
 // One prepared statement; finalised by the destructor.

@@ -124,6 +124,25 @@ void appendUtf8(std::string &out, char32_t c)
     }
 }
 
+// Every (folded, original) pair where a character beyond ASCII folds to
+// another one, sorted. No character beyond U+1FFFF has case in Unicode.
+const std::vector<std::pair<char32_t, char32_t>> &foldSources()
+{
+    static const std::vector<std::pair<char32_t, char32_t>> pairs = [] {
+        std::vector<std::pair<char32_t, char32_t>> list;
+        for (char32_t c = 0x80; c < 0x20000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const char32_t folded = QChar::toCaseFolded(c);
+            if (folded != c)
+                list.emplace_back(folded, c);
+        }
+        std::sort(list.begin(), list.end());
+        return list;
+    }();
+    return pairs;
+}
+
 // Folded characters that some other character folds to through a different
 // byte sequence than ASCII's case bit (for example KELVIN SIGN to 'k', 'É' to
 // 'é'). A byte search cannot find their variants, so they never anchor.
@@ -131,19 +150,28 @@ const std::vector<char32_t> &foldTargets()
 {
     static const std::vector<char32_t> targets = [] {
         std::vector<char32_t> list;
-        // No character beyond this has case in Unicode.
-        for (char32_t c = 0x80; c < 0x20000; ++c) {
-            if (c >= 0xD800 && c <= 0xDFFF)
-                continue;
-            const char32_t folded = QChar::toCaseFolded(c);
-            if (folded != c)
-                list.push_back(folded);
-        }
-        std::sort(list.begin(), list.end());
+        for (const auto &pair : foldSources())
+            list.push_back(pair.first);
         list.erase(std::unique(list.begin(), list.end()), list.end());
         return list;
     }();
     return targets;
+}
+
+// The encodings of every character that folds to `folded`, itself included.
+std::vector<std::string> variantsOf(char32_t folded)
+{
+    std::vector<std::string> out(1);
+    appendUtf8(out.back(), folded);
+    if (folded >= 'a' && folded <= 'z')
+        out.emplace_back(1, static_cast<char>(folded - 32));
+    const auto &pairs = foldSources();
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), std::make_pair(folded, char32_t(0)));
+    for (; it != pairs.end() && it->first == folded; ++it) {
+        out.emplace_back();
+        appendUtf8(out.back(), it->second);
+    }
+    return out;
 }
 
 bool isByteSearchable(char32_t folded)
@@ -278,6 +306,57 @@ size_t findFolded(std::string_view haystack, std::string_view needle, size_t fro
     return std::string_view::npos;
 }
 
+size_t findAnyOf(std::string_view haystack, const std::vector<std::string> &needles, size_t from)
+{
+    const size_t size = haystack.size();
+    const auto *s = reinterpret_cast<const unsigned char *>(haystack.data());
+    auto startsAt = [&](size_t p) {
+        for (const std::string &needle : needles) {
+            if (p + needle.size() <= size && std::memcmp(s + p, needle.data(), needle.size()) == 0)
+                return true;
+        }
+        return false;
+    };
+    size_t longest = 0;
+    for (const std::string &needle : needles)
+        longest = std::max(longest, needle.size());
+    size_t i = from;
+#if defined(__SSE2__)
+    // Candidates: the first and the last byte of some needle are in place.
+    if (needles.size() <= 4 && longest >= 1) {
+        __m128i first[4], last[4];
+        size_t length[4];
+        for (size_t k = 0; k < needles.size(); ++k) {
+            first[k] = _mm_set1_epi8(needles[k].front());
+            last[k] = _mm_set1_epi8(needles[k].back());
+            length[k] = needles[k].size();
+        }
+        while (i + longest + 15 <= size) {
+            unsigned mask = 0;
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+            for (size_t k = 0; k < needles.size(); ++k) {
+                const __m128i b =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + length[k] - 1));
+                mask |= static_cast<unsigned>(_mm_movemask_epi8(
+                    _mm_and_si128(_mm_cmpeq_epi8(a, first[k]), _mm_cmpeq_epi8(b, last[k]))));
+            }
+            while (mask) {
+                const unsigned j = static_cast<unsigned>(__builtin_ctz(mask));
+                if (startsAt(i + j))
+                    return i + j;
+                mask &= mask - 1;
+            }
+            i += 16;
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        if (startsAt(i))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 bool LikePattern::CharClass::contains(char32_t c) const
 {
     bool member;
@@ -406,6 +485,19 @@ void LikePattern::chooseAnchor(Segment &segment)
     segment.anchorOffset = static_cast<int>(bestStart);
     segment.anchorHasLetters =
         std::any_of(best.begin(), best.end(), [](char b) { return b >= 'a' && b <= 'z'; });
+    if (!best.empty())
+        return;
+    for (size_t t = 0; t < segment.tokens.size(); ++t) {
+        // A stray byte may sit inside a whole character: no byte search for it.
+        if (segment.tokens[t].kind != Token::Literal || segment.tokens[t].ch >= kInvalidBase)
+            continue;
+        std::vector<std::string> variants = variantsOf(segment.tokens[t].ch);
+        if (variants.size() > 4)
+            continue;
+        segment.variantToken = static_cast<int>(t);
+        segment.variants = std::move(variants);
+        return;
+    }
 }
 
 bool LikePattern::matchAt(const Segment &segment, const char *text, size_t at, size_t limit,
@@ -448,6 +540,26 @@ bool LikePattern::findSegment(const Segment &segment, const char *text, size_t f
         return from <= limit;
     }
     const auto *s = reinterpret_cast<const unsigned char *>(text);
+    if (segment.anchor.empty() && segment.variantToken >= 0) {
+        const std::string_view haystack(text, limit);
+        size_t searchFrom = from + static_cast<size_t>(segment.variantToken);
+        for (;;) {
+            const size_t hit = findAnyOf(haystack, segment.variants, searchFrom);
+            if (hit == std::string_view::npos)
+                return false;
+            size_t at = hit;
+            int back = segment.variantToken;
+            while (back > 0 && at > from) {
+                at = stepBack(s, at, limit);
+                --back;
+            }
+            if (back == 0 && at >= from && matchAt(segment, text, at, limit, end)) {
+                start = at;
+                return true;
+            }
+            searchFrom = hit + 1;
+        }
+    }
     if (segment.anchor.empty()) {
         for (size_t at = from; at < limit;) {
             if (matchAt(segment, text, at, limit, end)) {

@@ -51,6 +51,10 @@ private:
         int anchorOffset = 0; // tokens before the anchor
         std::string anchor;   // folded UTF-8 bytes; empty: no anchor
         bool anchorHasLetters = false;
+        // Without such a run: one literal, found through the encodings of
+        // every character that folds to it ("п" and "П", say).
+        int variantToken = -1;
+        std::vector<std::string> variants;
     };
 
     bool matchAt(const Segment &segment, const char *text, size_t at, size_t limit,
@@ -69,5 +73,8 @@ private:
 char32_t likeFold(char32_t c); // simple Unicode case folding
 size_t findFolded(std::string_view haystack, std::string_view needle, size_t from,
                   bool needleHasLetters); // ASCII letters in haystack folded; npos when absent
+// The first position at or after `from` where one of the byte strings starts
+// (up to 4 strings of up to 4 bytes); npos when none does.
+size_t findAnyOf(std::string_view haystack, const std::vector<std::string> &needles, size_t from);
 
 } // namespace zettors

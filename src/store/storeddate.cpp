@@ -62,6 +62,16 @@ DateAndTime fromDateTime(const QDateTime &value)
     return {local.date(), QTime(local.time().hour(), local.time().minute(), local.time().second())};
 }
 
+// The locale's short date with a four-digit year: a two-digit one would be
+// read back as 19xx.
+QString shortDateFormat(const QLocale &locale)
+{
+    QString date = locale.dateFormat(QLocale::ShortFormat);
+    static const QRegularExpression shortYear(QStringLiteral("(?<!y)yy(?!y)"));
+    date.replace(shortYear, QStringLiteral("yyyy"));
+    return date;
+}
+
 DateAndTime parseDate(const QString &input, const QLocale &locale)
 {
     const QString text = input.trimmed();
@@ -79,15 +89,16 @@ DateAndTime parseDate(const QString &input, const QLocale &locale)
     static const QRegularExpression numericStart(QStringLiteral("^\\d{4}[-/.]\\d"));
     if (numericStart.match(text).hasMatch())
         return {};
+    // The locale's own short forms may have a two-digit year: only the
+    // four-digit forms are tried.
     for (const QString &format :
-         {generalDateFormat(locale), locale.dateTimeFormat(QLocale::ShortFormat),
-          locale.dateTimeFormat(QLocale::LongFormat)}) {
+         {generalDateFormat(locale), locale.dateTimeFormat(QLocale::LongFormat)}) {
         const QDateTime parsed = locale.toDateTime(text, format);
         if (parsed.isValid())
             return fromDateTime(parsed);
     }
     for (const QString &format :
-         {locale.dateFormat(QLocale::ShortFormat), locale.dateFormat(QLocale::LongFormat)}) {
+         {shortDateFormat(locale), locale.dateFormat(QLocale::LongFormat)}) {
         const QDate parsed = locale.toDate(text, format);
         if (parsed.isValid())
             return {parsed, QTime(0, 0, 0)};
@@ -104,10 +115,7 @@ QString generalDateFormat()
 
 QString generalDateFormat(const QLocale &locale)
 {
-    QString date = locale.dateFormat(QLocale::ShortFormat);
-    // A two-digit year would be read back as 19xx.
-    static const QRegularExpression shortYear(QStringLiteral("(?<!y)yy(?!y)"));
-    date.replace(shortYear, QStringLiteral("yyyy"));
+    const QString date = shortDateFormat(locale);
     QString time = locale.timeFormat(QLocale::ShortFormat);
     if (!time.contains(QLatin1Char('s'))) {
         static const QRegularExpression minutes(QStringLiteral("(?<!m)mm?(?!m)"));

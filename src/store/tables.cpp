@@ -169,7 +169,7 @@ CreateDatabaseResult createDatabase(const QString &name, const QString &dbFolder
 
 QString getFirstTable(const QString &connString)
 {
-    Connection db(connString);
+    Connection db(connString.isEmpty() ? app().conn.connString : connString);
     if (!db.isOpen())
         return {};
     const QStringList names = db.tables();

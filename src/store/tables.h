@@ -33,7 +33,8 @@ struct CreateDatabaseResult {
 CreateDatabaseResult createDatabase(const QString &name, const QString &dbFolder,
                                     const QString &templateId, bool chinese);
 
-// The first user table of the database; "-" when it has none, empty on error.
+// The first user table of the database (empty connString: the current one,
+// app().conn); "-" when it has none, empty on error.
 QString getFirstTable(const QString &connString);
 // The user tables of the database file at path (empty: state.connString),
 // joined by "|", in creation order; empty when none or on error.

@@ -1,0 +1,50 @@
+#pragma once
+
+// What the document readers hand back: the text they found, or why they
+// could not read the file. The number and description go into the import's
+// log line, so the description says in plain words what was wrong or missing.
+
+#include <QList>
+#include <QString>
+
+namespace zettors
+{
+
+// Error numbers of the readers (the log line shows them before the description).
+inline constexpr qint64 kReadFileMissing = 53;        // the file vanished before it was read
+inline constexpr qint64 kReadFileAccess = 75;         // the file cannot be opened or read
+inline constexpr qint64 kReadNoConverter = 429;       // LibreOffice (soffice) is not installed
+inline constexpr qint64 kReadCorrupt = 1001;          // not a readable package of its kind
+inline constexpr qint64 kReadEncrypted = 1002;        // password-protected (encrypted) document
+inline constexpr qint64 kReadPartMissing = 1003;      // a part the format requires is absent
+inline constexpr qint64 kReadPartTooLarge = 1004;     // a part unpacks to more than the cap
+inline constexpr qint64 kReadBadXml = 1005;           // a part is not well-formed XML
+inline constexpr qint64 kReadWrongContent = 1006;     // content does not match the extension
+inline constexpr qint64 kReadConverterFailed = 1007;  // the converter wrote no output
+inline constexpr qint64 kReadConverterTimeout = 1008; // the converter ran out of time
+
+struct ReadError {
+    qint64 number = 0; // 0 = no error
+    QString description;
+    bool isError() const { return number != 0; }
+};
+
+struct DocumentText {
+    QString text; // the document's raw text, before any tidying
+    ReadError error;
+};
+
+struct SheetText {
+    QString name;
+    // Tab-separated cells, CR LF after every row, as a Unicode text export
+    // of the sheet would hold them.
+    QString text;
+};
+
+struct WorkbookText {
+    int sheetCount = 0;      // every sheet of the workbook, chart sheets included
+    QList<SheetText> sheets; // the worksheets, in workbook order
+    ReadError error;
+};
+
+} // namespace zettors

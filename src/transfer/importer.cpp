@@ -1,0 +1,401 @@
+#include "transfer/importer.h"
+
+#include "editing/normaliser.h"
+#include "startup/bilingual.h"
+#include "startup/filehelpers.h"
+#include "startup/log.h"
+#include "startup/settings.h"
+#include "startup/settingskeys.h"
+#include "store/engine.h"
+#include "store/records.h"
+#include "transfer/clsfolderscan.h"
+#include "transfer/docxreader.h"
+#include "transfer/mhtreader.h"
+#include "transfer/officeconverter.h"
+#include "transfer/textcodec.h"
+#include "transfer/xlsxreader.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocale>
+
+#include <sqlite3.h>
+
+namespace zettors
+{
+
+namespace
+{
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kTab = QStringLiteral("\t");
+constexpr int kTitleLimit = 100;
+
+QString largeFileQuestion()
+{
+    return L("Are you sure you want to load this large file?", "文件过大，请确认是否继续导入?");
+}
+
+// Size in KiB with the pattern "#,##0.00".
+QString kibText(qint64 bytes)
+{
+    return QLocale(QLocale::English).toString(double(bytes) / 1024.0, 'f', 2);
+}
+
+QString extensionOf(const QString &path)
+{
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot <= 0)
+        return {};
+    return path.mid(dot + 1).toLower();
+}
+
+// A worksheet name counts as a default one when, without "Sheet", it is a
+// number ("Sheet1", "12").
+bool isNumericName(QString name)
+{
+    name.remove(QStringLiteral("Sheet"));
+    name = name.trimmed();
+    if (name.isEmpty())
+        return false;
+    name.remove(u',');
+    bool ok = false;
+    name.toDouble(&ok);
+    return ok;
+}
+
+void logReadError(const char *operation, const ReadError &error, const QString &path)
+{
+    writeLog(QString::fromLatin1(operation) + QString::number(error.number) + kTab +
+             error.description + kTab + path);
+}
+
+bool isOfficeOpenXml(const QString &extension)
+{
+    return extension == u"docx" || extension == u"docm" || extension == u"dotx" ||
+           extension == u"dotm";
+}
+
+} // namespace
+
+QString getTitleFromPath(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot <= slash)
+        return {};
+    QString title = path.mid(slash + 1, dot - slash - 1);
+    title.remove(QStringLiteral("附件: "));
+    title.replace(QStringLiteral("恒澄银行股份有限公司"), QStringLiteral("恒行"));
+    title.replace(QStringLiteral("恒澄银行"), QStringLiteral("恒行"));
+    title.replace(QStringLiteral("澄州分行"), QStringLiteral("分行"));
+    title.replace(QStringLiteral("澄州市分行"), QStringLiteral("分行"));
+    if (title.size() > kTitleLimit)
+        title = title.left(kTitleLimit) + QStringLiteral("...");
+    return title;
+}
+
+QString plainTextExtensions()
+{
+    return QStringLiteral("txt,csv,ini,inf,cmd,bat,vbs,js,au3,asp,aspx,vbp,frm,nfo,vb,css,htm,html,"
+                          "jsp,php,h,c,cs,nsi,cfg,bas,log,reg,mhtml,xml,htm,html");
+}
+
+QString documentExtensions()
+{
+    return QStringLiteral("doc,docx,docm,dotx,dotm,dot,rtf,mht");
+}
+
+QString workbookExtensions()
+{
+    return QStringLiteral("xls,xlsx,xlsb,xlsm");
+}
+
+QString dummyPasswordKey()
+{
+    return QStringLiteral("batchPassword");
+}
+
+QString dummyPasswordDefault()
+{
+    return QStringLiteral("@kqzmvt+");
+}
+
+QString dropFolderQuestion(const QString &folder)
+{
+    return L("Import from the following location recursively?", "是否自动导入指定路径下所有内容?") +
+           kCrLf + kCrLf + folder;
+}
+
+QString chosenFolderQuestion(const QString &folder)
+{
+    return L("Import from the following location recursively?", "是否自动导入选定路径下所有内容?") +
+           kCrLf + kCrLf + folder;
+}
+
+QString importBrowserTitle()
+{
+    return L("Import files from here:", "选择文件导入路径:");
+}
+
+QString getTxtFile(const QString &path)
+{
+    int encoding = EncodingDetect;
+    QString text = readTextFile(path, encoding);
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin) == u' ')
+        ++begin;
+    while (end > begin && text.at(end - 1) == u' ')
+        --end;
+    text = cleanCtrlChars(text.mid(begin, end - begin));
+    const QString three = kCrLf + kCrLf + kCrLf;
+    const QString two = kCrLf + kCrLf;
+    while (text.contains(three))
+        text.replace(three, two);
+    return text;
+}
+
+qint64 exportedTextSize(const QString &text)
+{
+    return 2 + 2 * qint64(text.size());
+}
+
+Importer::Importer(const ConnectionState &conn, const QString &settingsFile,
+                   ImportCallbacks callbacks, QString *handOverLink)
+    : m_conn(conn), m_settingsFile(settingsFile), m_callbacks(std::move(callbacks)),
+      m_handOverLink(handOverLink ? handOverLink : &m_ownLink)
+{
+}
+
+void Importer::abort()
+{
+    m_abort = true;
+    if (m_scan)
+        m_scan->Abort();
+}
+
+QString Importer::batchPassword() const
+{
+    return getPrefValue(m_settingsFile, settingsSection(), dummyPasswordKey(),
+                        dummyPasswordDefault());
+}
+
+QString Importer::progressText(int done, int total)
+{
+    return L(QStringLiteral("%1 of %2 files"), QStringLiteral("%1 / %2 个文件"))
+        .arg(done)
+        .arg(total);
+}
+
+void Importer::reportEngineError(const EngineError &error)
+{
+    if (!m_callbacks.insertFailed)
+        return;
+    InsertResult failed;
+    failed.error = error;
+    m_callbacks.insertFailed(failed.messageText());
+}
+
+bool Importer::askLarge(const QString &text)
+{
+    return m_callbacks.ask && m_callbacks.ask(text);
+}
+
+void Importer::insert(const QString &text, const QString &title, bool interactive,
+                      const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const InsertResult result =
+        m_batch ? insertRecord(*m_batch, m_conn.table, text, title, path, *m_handOverLink)
+                : insertRecord(m_conn, text, title, path, *m_handOverLink);
+    m_databaseNs += timer.nsecsElapsed();
+    if (result.id == 0) {
+        if (m_callbacks.insertFailed)
+            m_callbacks.insertFailed(result.messageText());
+        // A failed statement may have ended the batch's transaction; the
+        // files after it still go into one.
+        if (m_batch && sqlite3_get_autocommit(m_batch->handle()))
+            m_batch->begin();
+        return;
+    }
+    ++m_inserted;
+    if (interactive && m_callbacks.addTitle)
+        m_callbacks.addTitle(result.id, result.title);
+}
+
+void Importer::importFile(const QString &path, bool askLarge, bool interactive)
+{
+    if (!fileExists(path)) {
+        writeLog(QStringLiteral("File can't not be retrieved: ") + path);
+        return;
+    }
+    const QString extension = extensionOf(path);
+    if (extension.isEmpty())
+        return;
+    const QString title = getTitleFromPath(path);
+
+    if (isInList(plainTextExtensions(), extension, true)) {
+        const qint64 size = getFileSize(path);
+        if (size > kLargeTextFile) {
+            const QString question = largeFileQuestion() + kCrLf + kCrLf + kCrLf + path +
+                                     QStringLiteral(" (") + kibText(size) + QStringLiteral("KB)");
+            if (!askLarge || !this->askLarge(question)) {
+                writeLog(QStringLiteral("Over Sized:") + kTab + path);
+                return;
+            }
+        }
+        insert(getTxtFile(path), title, interactive, path);
+    } else if (isInList(documentExtensions(), extension, true)) {
+        const QString text = getWordFile(path, interactive);
+        if (!text.isEmpty())
+            insert(text, title, interactive, path);
+    } else if (isInList(workbookExtensions(), extension, true)) {
+        const ExcelResult sheets = getExcelFile(path, askLarge && interactive, interactive);
+        // Last sheet first: each new record goes to the top of the list, so
+        // the first sheet ends up first.
+        for (int i = sheets.count - 1; i >= 0; --i) {
+            if (sheets.texts.value(i).isEmpty())
+                continue;
+            const QString name = sheets.names.value(i);
+            const QString sheetTitle = isNumericName(name)
+                                           ? title + QStringLiteral(" - ") + QString::number(i)
+                                           : title + QStringLiteral(" - ") + name +
+                                                 QStringLiteral(" - ") + QString::number(i);
+            insert(sheets.texts.at(i), sheetTitle, interactive, path);
+        }
+    }
+}
+
+QString Importer::getWordFile(const QString &path, bool interactive)
+{
+    // None of the readers can open a protected document, so it fails with
+    // its log line whether or not the batch password is offered.
+    Q_UNUSED(interactive);
+    const QString extension = extensionOf(path);
+    DocumentText document;
+    if (isOfficeOpenXml(extension))
+        document = readDocx(path);
+    else if (extension == u"mht")
+        document = readMht(path);
+    else
+        document = OfficeConverter::documentText(path);
+    if (document.error.isError()) {
+        logReadError("getWordFile:", document.error, path);
+        return {};
+    }
+    return trimText(cleanCtrlChars(document.text));
+}
+
+ExcelResult Importer::getExcelFile(const QString &path, bool askLarge, bool interactive)
+{
+    Q_UNUSED(interactive);
+    const QString extension = extensionOf(path);
+    const WorkbookText workbook = (extension == u"xlsx" || extension == u"xlsm")
+                                      ? readXlsx(path)
+                                      : OfficeConverter::workbookText(path);
+    ExcelResult result;
+    if (workbook.error.isError()) {
+        logReadError("getExcelFile:", workbook.error, path);
+        return result;
+    }
+    if (workbook.sheetCount > kMaxWorksheets) {
+        writeLog(QStringLiteral("Too Many Sheets (") + QString::number(workbook.sheetCount) +
+                 QStringLiteral("):") + kTab + path);
+        return result;
+    }
+    for (const SheetText &sheet : workbook.sheets) {
+        result.names.append(sheet.name);
+        QString text;
+        const qint64 size = exportedTextSize(sheet.text);
+        bool take = true;
+        if (size > kLargeWorksheet) {
+            const QString question = largeFileQuestion() + kCrLf + kCrLf + path + kCrLf +
+                                     sheet.name + QStringLiteral(" - ") + kibText(size) +
+                                     QStringLiteral("KB");
+            take = askLarge && this->askLarge(question);
+            if (!take)
+                writeLog(QStringLiteral("Over Sized:") + kTab + path + QStringLiteral(" (") +
+                         sheet.name + QStringLiteral(")"));
+        }
+        if (take)
+            text = trimText(cleanCtrlChars(sheet.text));
+        result.texts.append(text);
+        ++result.count;
+    }
+    return result;
+}
+
+FolderImportResult Importer::importFolder(const QString &folder)
+{
+    FolderImportResult result;
+    if (m_running)
+        return result; // a drop handled during this import's yields
+    m_running = true;
+    m_abort = false;
+    QElapsedTimer total;
+    total.start();
+
+    clsFolderScan scan;
+    scan.setEvents(false);
+    scan.setFullPath(true);
+    scan.setSubFolders(true);
+    m_scan = &scan;
+    scan.ScanFolder(folder);
+    m_scan = nullptr;
+    const QStringList files = scan.Files();
+    result.files = int(files.size());
+    result.scanNs = total.nsecsElapsed();
+
+    // One connection and one transaction for the whole folder: a commit per
+    // file would cost a disk flush each. The duplicate removal after it
+    // opens its own connection.
+    {
+        Connection db(m_conn.connString);
+        if (!db.isOpen()) {
+            reportEngineError(db.error());
+            m_running = false;
+            return result;
+        }
+        result.started = true;
+        db.begin();
+        m_batch = &db;
+        m_inserted = 0;
+        m_databaseNs = 0;
+        for (const QString &path : files) {
+            if (m_callbacks.progress)
+                m_callbacks.progress(result.imported, result.files,
+                                     progressText(result.imported + 1, result.files));
+            // Let the window repaint and take an abort between files.
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (m_abort) {
+                result.aborted = true;
+                break;
+            }
+            importFile(path, false, false);
+            ++result.imported;
+        }
+        m_batch = nullptr;
+        result.records = m_inserted;
+        QElapsedTimer commit;
+        commit.start();
+        if (!db.commit())
+            reportEngineError(db.error());
+        result.databaseNs = m_databaseNs + commit.nsecsElapsed();
+    }
+
+    QElapsedTimer duplicates;
+    duplicates.start();
+    result.duplicates = delDupRec(m_conn);
+    result.duplicatesNs = duplicates.nsecsElapsed();
+    if (m_callbacks.duplicatesRemoved)
+        m_callbacks.duplicatesRemoved(result.duplicates);
+    // Nothing removed: the status pane keeps what it shows.
+    if (const QString text = result.duplicates.statusText(); !text.isEmpty() && m_callbacks.status)
+        m_callbacks.status(text);
+    result.totalNs = total.nsecsElapsed();
+    m_running = false;
+    return result;
+}
+
+} // namespace zettors

@@ -1,0 +1,142 @@
+#pragma once
+
+// Turns files and folders into snippet records: one record per file (per
+// worksheet for a workbook), its text read and tidied, its title made from
+// the file name, its source link the file's path. The window supplies what
+// only it can do — asking, listing new titles, showing progress — through
+// ImportCallbacks; without a callback the import takes the quiet choice
+// (a large file is not loaded, nothing is listed or shown).
+
+#include "startup/connstring.h"
+#include "store/maintenance.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace zettors
+{
+
+class Connection;
+class clsFolderScan;
+struct EngineError;
+
+// The title made from a path's file name: the name without its extension,
+// company names shortened, cut to 100 characters and "...". Empty when the
+// path has no "." after its last separator.
+QString getTitleFromPath(const QString &path);
+
+// The extension lists, compared with the file's lower-cased extension.
+QString plainTextExtensions();
+QString documentExtensions();
+QString workbookExtensions();
+
+inline constexpr qint64 kLargeTextFile = 524288;   // bytes; larger counts as large
+inline constexpr qint64 kLargeWorksheet = 1048576; // bytes of exported text
+inline constexpr int kMaxWorksheets = 32;
+
+// The settings key of the password given to protected documents in a batch
+// import (it is never expected to match), and its default.
+QString dummyPasswordKey();
+QString dummyPasswordDefault();
+
+// The question asked before a folder is imported: for a dropped folder, or
+// for the folder chosen by the Import command (their Chinese texts differ).
+QString dropFolderQuestion(const QString &folder);
+QString chosenFolderQuestion(const QString &folder);
+// The title of the Import command's folder browser.
+QString importBrowserTitle();
+
+// The text of a plain text file, tidied: outer spaces trimmed, control
+// characters replaced, at most one empty line between paragraphs.
+QString getTxtFile(const QString &path);
+
+// What getExcelFile hands back: worksheet names and texts by index, and how
+// many were handled. A worksheet whose text was not taken has empty text.
+struct ExcelResult {
+    QStringList names;
+    QStringList texts;
+    qint16 count = 0;
+};
+
+// The bytes a worksheet's text takes as a Unicode text export (UTF-16 with
+// its mark), the measure of the large-worksheet test.
+qint64 exportedTextSize(const QString &text);
+
+struct ImportCallbacks {
+    // A Yes/No question (information icon, default Yes, default title);
+    // true for Yes.
+    std::function<bool(const QString &text)> ask;
+    // A record made by an interactive import, for the top of the title list.
+    std::function<void(qint32 id, const QString &title)> addTitle;
+    // Folder import: before file `done` + 1 of `total`, with the text to show.
+    std::function<void(int done, int total, const QString &text)> progress;
+    // insertRecord failed: the message box text ("description (number)").
+    std::function<void(const QString &message)> insertFailed;
+    // The duplicate removal that ends a folder import has run; the window
+    // refreshes the title list.
+    std::function<void(const DupRemovalResult &result)> duplicatesRemoved;
+    // A text for the left status pane (the duplicate removal's report).
+    std::function<void(const QString &text)> status;
+};
+
+struct FolderImportResult {
+    int files = 0;    // files the scanner found
+    int imported = 0; // files handed to importFile before the end or an abort
+    int records = 0;  // records inserted
+    bool aborted = false;
+    bool started = false; // false: the database could not be opened, or another import ran
+    // Where the time went, in nanoseconds: walking the folder, the database
+    // statements of the inserts and the commit, the duplicate removal; the
+    // rest is reading and tidying.
+    qint64 scanNs = 0, databaseNs = 0, duplicatesNs = 0, totalNs = 0;
+    DupRemovalResult duplicates;
+};
+
+class Importer final
+{
+public:
+    // `handOverLink` is the window's hand-over link, which every insert
+    // clears; null when there is none.
+    Importer(const ConnectionState &conn, const QString &settingsFile, ImportCallbacks callbacks,
+             QString *handOverLink = nullptr);
+
+    // One file: by its extension a plain text file, a document or a
+    // workbook; any other file is ignored.
+    void importFile(const QString &path, bool askLarge, bool interactive);
+    // Every file under the folder without questions, in one transaction,
+    // then the duplicate removal.
+    FolderImportResult importFolder(const QString &folder);
+    // Stops a running folder import: its folder walk at once, its import
+    // before the next file. What was imported stays.
+    void abort();
+    bool isRunning() const { return m_running; }
+
+    QString getWordFile(const QString &path, bool interactive);
+    ExcelResult getExcelFile(const QString &path, bool askLarge, bool interactive);
+
+    // The password handed to a reader for a batch import.
+    QString batchPassword() const;
+
+    static QString progressText(int done, int total);
+
+private:
+    void insert(const QString &text, const QString &title, bool interactive, const QString &path);
+    bool askLarge(const QString &text);
+    void reportEngineError(const EngineError &error);
+
+    ConnectionState m_conn;
+    QString m_settingsFile;
+    ImportCallbacks m_callbacks;
+    QString *m_handOverLink;
+    QString m_ownLink;
+    Connection *m_batch = nullptr;   // the folder import's connection, while it runs
+    clsFolderScan *m_scan = nullptr; // the folder import's walk, while it runs
+    int m_inserted = 0;
+    qint64 m_databaseNs = 0;
+    bool m_abort = false;
+    bool m_running = false;
+};
+
+} // namespace zettors

@@ -1,0 +1,22 @@
+#pragma once
+
+// The text of a web archive (.mht, .mhtml): its HTML part, decoded from its
+// transfer encoding and character set, reduced to plain text.
+
+#include "transfer/documenttext.h"
+
+#include <QByteArray>
+
+namespace zettors
+{
+
+DocumentText readMht(const QString &path);
+
+// The same for the archive's bytes.
+DocumentText mhtText(const QByteArray &archive);
+
+// Bytes in a named character set ("utf-8", "gb2312", "windows-1252", ...);
+// false when the set is unknown.
+bool decodeCharset(const QByteArray &bytes, const QByteArray &charset, QString &text);
+
+} // namespace zettors

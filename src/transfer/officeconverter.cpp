@@ -1,0 +1,260 @@
+#include "transfer/officeconverter.h"
+
+#include "transfer/textcodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace zettors
+{
+
+namespace
+{
+
+QMutex s_jobLock; // one conversion at a time
+QString s_program;
+int s_timeoutMs = OfficeConverter::kDefaultTimeoutMs;
+
+struct Job {
+    QTemporaryDir dir;
+    QString input, outDir;
+    QString output; // what the converter printed
+    ReadError error;
+};
+
+ReadError missingConverter()
+{
+    return {kReadNoConverter,
+            QStringLiteral("LibreOffice (soffice) is not installed; it is needed to read this "
+                           "older office format.")};
+}
+
+// Copies the file under a plain name (LibreOffice chokes on some names and
+// names its output after the input) and runs one conversion.
+void runJob(Job &job, const QString &path, const QString &extension, const QString &filter)
+{
+    const QString program = OfficeConverter::program();
+    if (program.isEmpty()) {
+        job.error = missingConverter();
+        return;
+    }
+    if (!job.dir.isValid()) {
+        job.error = {kReadFileAccess, QStringLiteral("No temporary folder can be created.")};
+        return;
+    }
+    job.input = job.dir.filePath(QStringLiteral("in.") + extension);
+    job.outDir = job.dir.filePath(QStringLiteral("out"));
+    if (!QFile::copy(path, job.input) || !QDir().mkpath(job.outDir)) {
+        job.error = {kReadFileAccess, QStringLiteral("The file cannot be copied for conversion.")};
+        return;
+    }
+    const QString profile = QUrl::fromLocalFile(job.dir.filePath(QStringLiteral("lo-profile")))
+                                .toString(QUrl::FullyEncoded);
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // Its own process group: soffice is a wrapper script, and on a time-out
+    // the office process it starts must go too.
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.start(program,
+                  {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                   QStringLiteral("--norestore"), QStringLiteral("--convert-to"), filter,
+                   QStringLiteral("--outdir"), job.outDir, job.input});
+    if (!process.waitForStarted(30000)) {
+        job.error = missingConverter();
+        return;
+    }
+    const qint64 group = process.processId();
+    if (!process.waitForFinished(s_timeoutMs)) {
+        ::kill(-pid_t(group), SIGKILL);
+        process.waitForFinished(5000);
+        job.error = {kReadConverterTimeout,
+                     QStringLiteral("LibreOffice did not finish within %1 seconds.")
+                         .arg(s_timeoutMs / 1000)};
+        return;
+    }
+    job.output = QString::fromLocal8Bit(process.readAll());
+}
+
+ReadError noOutput()
+{
+    return {kReadConverterFailed,
+            QStringLiteral("LibreOffice could not convert the file (damaged, protected or not "
+                           "of its format).")};
+}
+
+ReadError wrongContent()
+{
+    return {kReadWrongContent, QStringLiteral("The file's content does not match its extension.")};
+}
+
+} // namespace
+
+void OfficeConverter::setProgram(const QString &program)
+{
+    s_program = program;
+}
+
+QString OfficeConverter::program()
+{
+    if (!s_program.isEmpty())
+        return QFileInfo(s_program).isExecutable() ? s_program : QString();
+    return QStandardPaths::findExecutable(QStringLiteral("soffice"));
+}
+
+bool OfficeConverter::isAvailable()
+{
+    return !program().isEmpty();
+}
+
+void OfficeConverter::setTimeout(int milliseconds)
+{
+    s_timeoutMs = milliseconds;
+}
+
+bool OfficeConverter::contentMatchesExtension(const QString &path, const QString &extension)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(8);
+    const bool compound = head.startsWith(QByteArray("\xD0\xCF\x11\xE0", 4));
+    const bool rtf = head.startsWith("{\\rtf");
+    const bool zip = head.startsWith(QByteArray("PK\x03\x04", 4));
+    const QString ext = extension.toLower();
+    if (ext == u"doc" || ext == u"dot")
+        return compound || rtf; // word processors save RTF under .doc as well
+    if (ext == u"rtf")
+        return rtf;
+    if (ext == u"xls")
+        return compound;
+    if (ext == u"xlsb")
+        return zip;
+    return false;
+}
+
+DocumentText OfficeConverter::documentText(const QString &path)
+{
+    DocumentText result;
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (!QFile::exists(path)) {
+        result.error = {kReadFileMissing, QStringLiteral("The file does not exist.")};
+        return result;
+    }
+    if (!contentMatchesExtension(path, extension)) {
+        result.error = wrongContent();
+        return result;
+    }
+    QMutexLocker lock(&s_jobLock);
+    Job job;
+    runJob(job, path, extension, QStringLiteral("txt:Text"));
+    if (job.error.isError()) {
+        result.error = job.error;
+        return result;
+    }
+    const QString output = job.outDir + QStringLiteral("/in.txt");
+    if (!QFile::exists(output)) {
+        result.error = noOutput();
+        return result;
+    }
+    int encoding = EncodingDetect;
+    result.text = readTextFile(output, encoding);
+    return result;
+}
+
+WorkbookText OfficeConverter::workbookText(const QString &path)
+{
+    WorkbookText result;
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (!QFile::exists(path)) {
+        result.error = {kReadFileMissing, QStringLiteral("The file does not exist.")};
+        return result;
+    }
+    if (!contentMatchesExtension(path, extension)) {
+        result.error = wrongContent();
+        return result;
+    }
+    QMutexLocker lock(&s_jobLock);
+    Job job;
+    // Tab, '"' quoting, UTF-8, values as shown, every sheet to its own file.
+    runJob(job, path, extension,
+           QStringLiteral("csv:Text - txt - csv (StarCalc):9,34,76,1,,0,false,true,true,false,"
+                          "false,-1"));
+    if (job.error.isError()) {
+        result.error = job.error;
+        return result;
+    }
+    // "Writing sheet <name> -> <file>" for each sheet, in workbook order.
+    const QString marker = QStringLiteral(" -> ") + job.outDir + u'/';
+    for (const QString &line : job.output.split(u'\n')) {
+        if (!line.startsWith(QLatin1String("Writing sheet ")))
+            continue;
+        const qsizetype arrow = line.lastIndexOf(marker);
+        if (arrow < 0)
+            continue;
+        const QString name = line.mid(14, arrow - 14);
+        const QString file = line.mid(arrow + 4).trimmed();
+        ++result.sheetCount;
+        int encoding = EncodingDetect;
+        const QString csv = QFile::exists(file) ? readTextFile(file, encoding) : QString();
+        result.sheets.append({name, exportedSheetText(csv)});
+    }
+    if (result.sheetCount == 0)
+        result.error = noOutput();
+    if (result.sheetCount > 32)
+        result.sheets.clear();
+    return result;
+}
+
+QString exportedSheetText(const QString &csv)
+{
+    // Walk the text once, knowing when a quote is open, so that TABs and line
+    // breaks inside a quoted cell stay as they are.
+    QString out;
+    out.reserve(csv.size() + csv.size() / 16);
+    qsizetype pendingTabs = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < csv.size(); ++i) {
+        const QChar c = csv.at(i);
+        if (quoted) {
+            out += c;
+            if (c == u'"') {
+                if (i + 1 < csv.size() && csv.at(i + 1) == u'"')
+                    out += csv.at(++i);
+                else
+                    quoted = false;
+            }
+            continue;
+        }
+        if (c == u'\t') {
+            ++pendingTabs; // written only when a cell follows on this row
+            continue;
+        }
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < csv.size() && csv.at(i + 1) == u'\n')
+                ++i;
+            pendingTabs = 0;
+            out += QStringLiteral("\r\n");
+            continue;
+        }
+        out += QString(pendingTabs, u'\t');
+        pendingTabs = 0;
+        if (c == u'"')
+            quoted = true;
+        out += c;
+    }
+    if (!out.isEmpty() && !out.endsWith(QStringLiteral("\r\n")))
+        out += QStringLiteral("\r\n");
+    return out;
+}
+
+} // namespace zettors

@@ -1,0 +1,448 @@
+#include "officefixtures.h"
+#include "snippetfixture.h"
+#include "startup/appstate.h"
+#include "startup/settings.h"
+#include "transfer/importer.h"
+#include "transfer/textcodec.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace zettors;
+using namespace zettors::test;
+
+namespace
+{
+
+QStringList logMessages()
+{
+    QFile file(app().logFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList messages;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts))
+        messages.append(line.section(u'\t', 1));
+    return messages;
+}
+
+struct Row {
+    QString title, text, link;
+};
+
+QList<Row> rows(const ConnectionState &conn)
+{
+    Connection db(conn.connString);
+    Statement query(db, QStringLiteral("SELECT ZTHEAD, ZTTEXT, ZTLINK FROM %1 ORDER BY ID")
+                            .arg(quoteIdentifier(conn.table)));
+    QList<Row> result;
+    while (query.next())
+        result.append({query.text(0), query.text(1), query.text(2)});
+    return result;
+}
+
+void makeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QVERIFY(writeBytes(path, bytes));
+}
+
+// What the window would do, recorded.
+struct Window {
+    QStringList questions;
+    bool answer = true;
+    QList<QPair<qint32, QString>> listed;
+    QStringList progress;
+    QStringList failures;
+    QList<DupRemovalResult> removals;
+    QStringList status;
+
+    ImportCallbacks callbacks()
+    {
+        ImportCallbacks c;
+        c.ask = [this](const QString &q) {
+            questions.append(q);
+            return answer;
+        };
+        c.addTitle = [this](qint32 id, const QString &title) { listed.prepend({id, title}); };
+        c.progress = [this](int, int, const QString &text) { progress.append(text); };
+        c.insertFailed = [this](const QString &m) { failures.append(m); };
+        c.duplicatesRemoved = [this](const DupRemovalResult &r) { removals.append(r); };
+        c.status = [this](const QString &text) { status.append(text); };
+        return c;
+    }
+};
+
+} // namespace
+
+class TestImporter : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<SnippetFixture> m_db;
+    QString path(const QString &name) const { return m_db->path(name); }
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<SnippetFixture>();
+        app().chinese = false;
+        app().logFile = m_db->path("zettors.log");
+        setAnsiCodePage(QString());
+    }
+    void cleanup()
+    {
+        app().logFile.clear();
+        setAnsiCodePage(QString());
+        m_db.reset();
+    }
+
+    void titles_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain") << "/d/notes.txt"
+                               << "notes";
+        QTest::newRow("apostrophe") << "/d/Bob's notes.txt"
+                                    << "Bob's notes";
+        QTest::newRow("two dots") << "/d/a.b.txt"
+                                  << "a.b";
+        QTest::newRow("no extension") << "/d/README"
+                                      << "";
+        QTest::newRow("dot only in a folder") << "/d.x/README"
+                                              << "";
+        QTest::newRow("hidden file") << "/d/.txt"
+                                     << "";
+        QTest::newRow("attachment prefix")
+            << QString::fromUtf8("/d/附件: 报告.doc") << QString::fromUtf8("报告");
+        QTest::newRow("bank names")
+            << QString::fromUtf8("/d/恒澄银行股份有限公司澄州分行与恒澄银行澄州市分行.txt")
+            << QString::fromUtf8("恒行分行与恒行分行");
+        QTest::newRow("100 characters kept")
+            << "/d/" + QString(100, 'x') + ".txt" << QString(100, 'x');
+        QTest::newRow("150 characters cut")
+            << "/d/" + QString(150, 'y') + ".txt" << QString(100, 'y') + "...";
+    }
+    void titles()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(getTitleFromPath(path), title);
+    }
+
+    void encodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("codePage");
+        QTest::addColumn<QString>("text");
+        const QString cafe = QString::fromUtf8("café 中");
+        QTest::newRow("ANSI (CP1252)")
+            << QByteArray("\x80 5") << "CP1252" << QString::fromUtf8("€ 5");
+        QTest::newRow("ANSI (GBK)")
+            << QByteArray("\xD6\xD0\xCE\xC4") << "GBK" << QString::fromUtf8("中文");
+        QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF") + cafe.toUtf8() << "" << cafe;
+        QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+        for (QChar c : cafe) {
+            le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+            be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        }
+        QTest::newRow("UTF-16 LE") << le << "" << cafe;
+        QTest::newRow("UTF-16 BE") << be << "" << cafe;
+        // Recognised but not read: the record is still made, empty.
+        QTest::newRow("UTF-32 LE") << QByteArray("\xFF\xFE\x00\x00x\x00\x00\x00", 8) << ""
+                                   << "";
+        QTest::newRow("UTF-32 BE") << QByteArray("\x00\x00\xFE\xFF\x00\x00\x00x", 8) << ""
+                                   << "";
+    }
+    void encodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, codePage);
+        QFETCH(QString, text);
+        setAnsiCodePage(codePage);
+        makeFile(path("in/enc.txt"), bytes);
+        Window window;
+        Importer importer(m_db->conn(), path("z.ini"), window.callbacks());
+        importer.importFile(path("in/enc.txt"), true, true);
+        const QList<Row> stored = rows(m_db->conn());
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0].text, text);
+        QCOMPARE(stored[0].title, QString("enc"));
+        QCOMPARE(stored[0].link, path("in/enc.txt"));
+        QCOMPARE(window.listed.size(), 1);
+        QCOMPARE(window.listed[0].second, QString("enc"));
+    }
+
+    void textTidying()
+    {
+        makeFile(path("t.txt"), "  Line\x0b"
+                                "one\r\n\r\n\r\n\r\n\r\nTwo\x0c end\t  ");
+        QCOMPARE(getTxtFile(path("t.txt")), QString("Line one\r\n\r\nTwo  end\t"));
+    }
+
+    void largeTextFiles_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("interactive");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("imported");
+        QTest::newRow("exactly 512 KiB") << 524288 << true << false << false << true;
+        QTest::newRow("exactly 512 KiB, batch") << 524288 << false << false << false << true;
+        QTest::newRow("one byte more, yes") << 524289 << true << true << true << true;
+        QTest::newRow("one byte more, no") << 524289 << true << false << true << false;
+        QTest::newRow("one byte more, batch") << 524289 << false << true << false << false;
+    }
+    void largeTextFiles()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, interactive);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, imported);
+        makeFile(path("big.txt"), QByteArray(size, 'a'));
+        Window window;
+        window.answer = answer;
+        Importer importer(m_db->conn(), path("z.ini"), window.callbacks());
+        importer.importFile(path("big.txt"), interactive, interactive);
+        QCOMPARE(m_db->count(), imported ? 1 : 0);
+        QCOMPARE(window.questions.size(), asked ? 1 : 0);
+        if (asked)
+            QCOMPARE(window.questions[0],
+                     "Are you sure you want to load this large file?\r\n\r\n\r\n" +
+                         path("big.txt") + " (512.00KB)");
+        QCOMPARE(logMessages(),
+                 imported ? QStringList() : QStringList{"Over Sized:\t" + path("big.txt")});
+    }
+
+    void chineseQuestion()
+    {
+        app().chinese = true;
+        makeFile(path("big.txt"), QByteArray(2 * 1024 * 1024 + 10, 'a'));
+        Window window;
+        window.answer = false;
+        Importer(m_db->conn(), path("z.ini"), window.callbacks())
+            .importFile(path("big.txt"), true, true);
+        QCOMPARE(window.questions.value(0),
+                 QString::fromUtf8("文件过大，请确认是否继续导入?\r\n\r\n\r\n") + path("big.txt") +
+                     " (2,048.01KB)");
+    }
+
+    void extensionsAndMissingFiles()
+    {
+        makeFile(path("Report.TXT"), "report");
+        makeFile(path("README"), "no extension");
+        makeFile(path("picture.png"), "not imported");
+        makeFile(path("style.css"), "body {}");
+        Window window;
+        Importer importer(m_db->conn(), path("z.ini"), window.callbacks());
+        for (const char *name : {"Report.TXT", "README", "picture.png", "style.css", "gone.txt"})
+            importer.importFile(path(name), true, true);
+        const QList<Row> stored = rows(m_db->conn());
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored[0].title, QString("Report"));
+        QCOMPARE(stored[1].text, QString("body {}"));
+        QCOMPARE(logMessages(), QStringList{"File can't not be retrieved: " + path("gone.txt")});
+    }
+
+    void apostropheAndLongNames()
+    {
+        makeFile(path("Bob's notes.txt"), "it's here");
+        makeFile(path(QString(150, 'n') + ".txt"), "long");
+        Window window;
+        Importer importer(m_db->conn(), path("z.ini"), window.callbacks());
+        importer.importFile(path("Bob's notes.txt"), true, true);
+        importer.importFile(path(QString(150, 'n') + ".txt"), true, true);
+        const QList<Row> stored = rows(m_db->conn());
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored[0].title, QString("Bob's notes"));
+        QCOMPARE(stored[0].text, QString("it's here"));
+        QCOMPARE(stored[0].link, path("Bob's notes.txt"));
+        QCOMPARE(stored[1].title, QString(100, 'n') + "...");
+        // The list shows the newest first.
+        QCOMPARE(window.listed.value(0).second, QString(100, 'n') + "...");
+    }
+
+    void emptyDocumentIsNotStored()
+    {
+        QVERIFY(writeDocx(path("blank.docx"), "<w:p/><w:p/>"));
+        makeFile(path("blank.txt"), "");
+        Window window;
+        Importer importer(m_db->conn(), path("z.ini"), window.callbacks());
+        importer.importFile(path("blank.docx"), true, true);
+        QCOMPARE(m_db->count(), 0);
+        importer.importFile(path("blank.txt"), true, true); // empty text files are kept
+        QCOMPARE(m_db->count(), 1);
+    }
+
+    void worksheetRecords()
+    {
+        const QByteArray cell = "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>";
+        const QByteArray end = "</t></is></c></row></sheetData>";
+        QVERIFY(writeXlsx(path("book.xlsx"), {{"Sheet1", cell + "first" + end},
+                                              {"Data", cell + "second" + end},
+                                              {"12", cell + "third" + end},
+                                              {"Empty", "<sheetData/>"}}));
+        Window window;
+        Importer importer(m_db->conn(), path("z.ini"), window.callbacks());
+        importer.importFile(path("book.xlsx"), true, true);
+        const QList<Row> stored = rows(m_db->conn());
+        QCOMPARE(stored.size(), 3);
+        // Inserted last sheet first, so the first sheet ends up at the top.
+        QCOMPARE(stored[0].title, QString("book - 2"));
+        QCOMPARE(stored[0].text, QString("third"));
+        QCOMPARE(stored[1].title, QString("book - Data - 1"));
+        QCOMPARE(stored[2].title, QString("book - 0"));
+        QCOMPARE(stored[2].link, path("book.xlsx"));
+        QCOMPARE(window.listed.size(), 3);
+        QCOMPARE(window.listed[0].second, QString("book - 0"));
+    }
+
+    void folderImport()
+    {
+        const QString root = path("tree");
+        makeFile(root + "/a.txt", "same text\r\n");
+        makeFile(root + "/sub/deeper/b.txt", "same text");
+        makeFile(root + "/sub/c.txt", "other text");
+        makeFile(root + "/sub/skip.bin", "ignored");
+        makeFile(root + "/.hidden.txt", "hidden file");
+        QVERIFY(
+            writeDocx(root + "/sub/doc.docx", "<w:p><w:r><w:t>from a document</w:t></w:r></w:p>"));
+        makeFile(root + "/big.txt", QByteArray(524289, 'b'));
+        makeFile(root + "/sub/broken.docx", "not a document");
+        Window window;
+        QString handOver = "from a second start";
+        Importer importer(m_db->conn(), path("z.ini"), window.callbacks(), &handOver);
+        const FolderImportResult result = importer.importFolder(root);
+        QVERIFY(result.started);
+        QVERIFY(!result.aborted);
+        QCOMPARE(result.files, 8);
+        QCOMPARE(result.imported, 8);
+        QCOMPARE(result.records, 5);
+        QVERIFY(window.questions.isEmpty()); // no questions in a folder import
+        QVERIFY(window.listed.isEmpty());    // nor list items one by one
+        QCOMPARE(window.progress.first(), QString("1 of 8 files"));
+        QCOMPARE(window.progress.last(), QString("8 of 8 files"));
+        QCOMPARE(window.removals.size(), 1);
+        QCOMPARE(window.removals[0].removed, 1);
+        QCOMPARE(window.removals[0].total, 5);
+        QCOMPARE(window.status, QStringList{"1 duplicate removed from total 5 records (20.00%)."});
+        QVERIFY(handOver.isEmpty());
+
+        QStringList texts;
+        for (const Row &row : rows(m_db->conn()))
+            texts.append(row.text);
+        texts.sort();
+        QCOMPARE(texts, QStringList({"from a document", "hidden file", "other text", "same text"}));
+        // The files that failed left their log lines; the others went on.
+        QStringList log = logMessages();
+        log.sort();
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log[0], "Over Sized:\t" + root + "/big.txt");
+        QVERIFY(log[1].startsWith("getWordFile:1001\t"));
+        QVERIFY(log[1].endsWith("\t" + root + "/sub/broken.docx"));
+    }
+
+    void folderImportAbort()
+    {
+        const QString root = path("many");
+        for (int i = 0; i < 6; ++i)
+            makeFile(root + QString("/f%1.txt").arg(i), QByteArray::number(i));
+        Window window;
+        ImportCallbacks callbacks = window.callbacks();
+        Importer *running = nullptr;
+        int calls = 0;
+        callbacks.progress = [&](int done, int, const QString &) {
+            QVERIFY(running->isRunning());
+            QCOMPARE(done, calls);
+            if (++calls == 3) {
+                // One transaction: nothing is visible to other connections yet.
+                QCOMPARE(m_db->count(), 0);
+                running->abort(); // from the window, before the third file
+            }
+        };
+        Importer importer(m_db->conn(), path("z.ini"), callbacks);
+        running = &importer;
+        const FolderImportResult result = importer.importFolder(root);
+        QVERIFY(result.aborted);
+        QCOMPARE(result.imported, 2);
+        // What was imported stays, and the duplicate removal still runs.
+        QCOMPARE(m_db->count(), 2);
+        QCOMPARE(result.duplicates.total, 2);
+    }
+
+    void abortDuringTheWalk()
+    {
+        const QString root = path("walk");
+        for (int i = 0; i < 50; ++i)
+            makeFile(root + QString("/d%1/f.txt").arg(i), QByteArray::number(i));
+        Window window;
+        Importer importer(m_db->conn(), path("z.ini"), window.callbacks());
+        // Handled in the walk's first yield, as a click on Stop would be.
+        QMetaObject::invokeMethod(
+            this, [&] { importer.abort(); }, Qt::QueuedConnection);
+        const FolderImportResult result = importer.importFolder(root);
+        QVERIFY(result.aborted);
+        QVERIFY(result.files <= 1);
+        QCOMPARE(result.imported, 0);
+        QCOMPARE(m_db->count(), 0);
+    }
+
+    void folderImportWithoutDatabase()
+    {
+        makeFile(path("f/a.txt"), "a");
+        ConnectionState broken = m_db->conn();
+        broken.connString = "Provider=x;Data Source=" + path("nowhere/none.mdb");
+        Window window;
+        Importer importer(broken, path("z.ini"), window.callbacks());
+        const FolderImportResult result = importer.importFolder(path("f"));
+        QVERIFY(!result.started);
+        QCOMPARE(window.failures.size(), 1); // said once, not once per file
+        QVERIFY(window.removals.isEmpty());
+    }
+
+    void insertFailures()
+    {
+        makeFile(path("f/a.txt"), "a");
+        makeFile(path("f/b.txt"), "b");
+        ConnectionState noTable = m_db->conn();
+        noTable.table = "Missing";
+        Window window;
+        Importer importer(noTable, path("z.ini"), window.callbacks());
+        importer.importFile(path("f/a.txt"), true, true);
+        QCOMPARE(window.failures.size(), 1);
+        QVERIFY(window.failures[0].endsWith(")"));
+        QVERIFY(window.listed.isEmpty());
+        window.failures.clear();
+        const FolderImportResult result = importer.importFolder(path("f"));
+        QCOMPARE(result.records, 0);
+        QCOMPARE(window.failures.size(), 2);
+    }
+
+    void windowTexts()
+    {
+        QCOMPARE(dropFolderQuestion("/x/y"),
+                 QString("Import from the following location recursively?\r\n\r\n/x/y"));
+        QCOMPARE(chosenFolderQuestion("/x/y"), dropFolderQuestion("/x/y"));
+        QCOMPARE(importBrowserTitle(), QString("Import files from here:"));
+        QCOMPARE(Importer::progressText(3, 10), QString("3 of 10 files"));
+        app().chinese = true;
+        QCOMPARE(dropFolderQuestion("/x"),
+                 QString::fromUtf8("是否自动导入指定路径下所有内容?\r\n\r\n/x"));
+        QCOMPARE(chosenFolderQuestion("/x"),
+                 QString::fromUtf8("是否自动导入选定路径下所有内容?\r\n\r\n/x"));
+        QCOMPARE(importBrowserTitle(), QString::fromUtf8("选择文件导入路径:"));
+    }
+
+    void batchPasswordSetting()
+    {
+        Importer importer(m_db->conn(), path("z.ini"), {});
+        QCOMPARE(importer.batchPassword(), QString("@kqzmvt+"));
+        setPrefValue(path("z.ini"), "Options", dummyPasswordKey(), "other");
+        QCOMPARE(importer.batchPassword(), QString("other"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImporter)
+#include "tst_importer.moc"
