@@ -32,6 +32,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 using namespace zettors;
 
@@ -122,6 +123,35 @@ private slots:
         QCOMPARE(dialog.txtCnnStr1->toPlainText(), app().conn.connString);
         QCOMPARE(dialog.folderTag(), app().conn.dbFolder);
         QCOMPARE(dialog.tableTag(), QStringLiteral("a"));
+    }
+
+    void showOnRunsModallyOnTheTab_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("Options") << 0;
+        QTest::newRow("Help") << 3;
+    }
+    void showOnRunsModallyOnTheTab()
+    {
+        QFETCH(int, tab);
+        int seenTab = -1;
+        bool modal = false;
+        QTimer::singleShot(0, this, [&] {
+            QWidget *active = QApplication::activeModalWidget();
+            auto *dialog = qobject_cast<frmHelp *>(active);
+            if (!dialog) {
+                if (active)
+                    active->close(); // whatever it is, the test must not hang on it
+                return;
+            }
+            seenTab = dialog->currentTab();
+            modal = dialog->isModal() && dialog->parentWidget() == m_w;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        QCOMPARE(frmHelp::showOn(*m_w, tab), int(QDialog::Rejected));
+        QCOMPARE(seenTab, tab);
+        QVERIFY(modal);
+        QCOMPARE(m_w->state().startTab, qint16(tab));
     }
 
     void tabsAndOutline()

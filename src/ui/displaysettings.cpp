@@ -181,8 +181,6 @@ void DisplaySettings::buildFontMenus()
                 [this, menuIndex] { mnu_sizes_Click(qint16(menuIndex)); });
         sizesMenu->addAction(action);
     }
-    for (int i = 0; i < 3; ++i)
-        entry(sizeEntryName(i))->setCheckable(true);
 }
 
 void DisplaySettings::applyDisplaySettings()
