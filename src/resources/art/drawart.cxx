@@ -27,9 +27,9 @@ namespace
 struct Shape {
     QPainterPath path;
     QColor fill;
-    QColor fillTo;        // valid: a vertical gradient from fill to fillTo
+    QColor fillTo; // valid: a vertical gradient from fill to fillTo
     bool horizontal = false;
-    QColor stroke;        // valid: outlined
+    QColor stroke; // valid: outlined
     double strokeWidth = 0;
 };
 
@@ -253,8 +253,7 @@ int main(int argc, char **argv)
     ok = writeSvg(table, root + QStringLiteral("/art/table.svg")) && ok;
     ok = writeSvg(banner, root + QStringLiteral("/art/banner.svg")) && ok;
     for (int size : {16, 24, 32, 48, 256}) {
-        ok = render(vorn, size, size)
-                 .save(root + QStringLiteral("/icons/vorn-%1.png").arg(size)) &&
+        ok = render(vorn, size, size).save(root + QStringLiteral("/icons/vorn-%1.png").arg(size)) &&
              ok;
         ok = render(table, size, size)
                  .save(root + QStringLiteral("/icons/table-%1.png").arg(size)) &&
