@@ -20,10 +20,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -71,6 +73,9 @@ private slots:
         QCOMPARE(m_window->txtTarget()->font().pointSizeF(), 13.5);
         QCOMPARE(boxForeColor(m_window->lstHeads), QColor(255, 0, 0));
         QVERIFY(!m_window->windowIcon().isNull());
+        const QString icons = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        QVERIFY(icons.startsWith(m_env->root()));
+        QVERIFY(QFile::exists(icons + "/icons/hicolor/256x256/apps/zettors.png"));
 
         MenuTree &tree = MenuTree::attach(*m_window);
         QMenu *sizes = tree.menu(QStringLiteral("mnu_fontsizes"));

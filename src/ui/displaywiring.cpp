@@ -54,6 +54,9 @@ void attachDisplay(frmMain &window, InitialisationSteps &steps)
 {
     DisplaySettings &display = DisplaySettings::attach(window);
     setIcon(&window, QStringLiteral("VORN"), true);
+    // Desktop entries name the icon by its theme name; it must be where the
+    // desktop looks for it before any entry is written.
+    installProgramIcon();
 
     chain(steps.readDisplaySettings, [&window, &display] {
         // The menu tree exists from the first step of the initialisation on.

@@ -7,7 +7,8 @@ class frmMain;
 struct InitialisationSteps;
 
 // Joins the display to the main window: the Ctrl+wheel zoom and the window
-// icon at once (window creation); reading, building and restoring the
+// icon at once (window creation), with the program icon copied into the
+// user's icon theme for the desktop entries; reading, building and restoring the
 // display settings, the label character set and the text margins as steps of
 // the initialisation; and, once the menu tree exists, Help and Options open
 // the options dialog. Call it after creating the window and before
