@@ -3,7 +3,7 @@
 // the regular-expression character menu's entries.
 
 #include "browse/inlinefind.h"
-#include "browse/regexhelp.h"
+#include "resources/stringtable.h"
 #include "startup/appstate.h"
 
 #include <QTest>
@@ -271,7 +271,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, first);
         QFETCH(QString, last);
-        const QString help = regExHelpText(chinese);
+        const QString help = resourceString(chinese ? 110 : 111);
         QVERIFY(help.startsWith(title + QStringLiteral("\r\n\r\n")));
         const QList<RegExCharEntry> entries = regExCharEntries(help);
         const QStringList tags{".",   "^",   "$",   "|",   "[...]", "[^...]", "\\d",

@@ -1,6 +1,6 @@
 #include "browse/inlinefind_ui.h"
 
-#include "browse/regexhelp.h"
+#include "resources/stringtable.h"
 #include "startup/appstate.h"
 #include "ui/frmmain.h"
 #include "ui/recordtextbox.h"
@@ -252,7 +252,8 @@ void InlineFind::buildRegExMenu()
         delete old;
     }
     mnu_RegExChar.clear();
-    const QList<RegExCharEntry> entries = regExCharEntries(regExHelpText(app().chinese));
+    const QList<RegExCharEntry> entries =
+        regExCharEntries(resourceString(app().chinese ? 110 : 111));
     for (int i = 0; i < entries.size(); ++i) {
         QAction *entry = namedAction(arrayName("mnu_RegExChar", i));
         entry->setText(entries.at(i).caption);
