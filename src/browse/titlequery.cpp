@@ -1,6 +1,7 @@
 #include "browse/titlequery.h"
 
 #include "startup/bilingual.h"
+#include "store/searchindex.h"
 
 namespace zettors
 {
@@ -63,19 +64,55 @@ QString likePattern(const QString &keyword)
     return pattern;
 }
 
-QString titleQuerySql(const QString &table, const TitleQuery &query)
+namespace
+{
+
+QString conditionOf(const TitleQuery &query)
 {
     QStringList terms;
     for (const QString &column : query.columns)
         terms.append(quoteIdentifier(column) + QStringLiteral(" LIKE ?1"));
+    return terms.join(QStringLiteral(" OR "));
+}
+
+QString orderOf(const TitleQuery &query)
+{
     // Titles sort alphabetically, as people read them, not by code point.
     const QString byTitle =
         query.orderByTitle ? QStringLiteral("ZTHEAD COLLATE NOCASE ASC, ") : QString();
-    return QStringLiteral("SELECT ID, ZTHEAD FROM %1 WHERE (%2) ORDER BY ZTTYPE DESC, %3ZTDATE %4, "
-                          "ID DESC LIMIT %5")
-        .arg(quoteIdentifier(table), terms.join(QStringLiteral(" OR ")), byTitle,
-             query.oldestFirst ? QStringLiteral("ASC") : QStringLiteral("DESC"),
+    return QStringLiteral("ORDER BY ZTTYPE DESC, %1ZTDATE %2, ID DESC LIMIT %3")
+        .arg(byTitle, query.oldestFirst ? QStringLiteral("ASC") : QStringLiteral("DESC"),
              QString::number(kMaxTitleRows));
+}
+
+} // namespace
+
+QString titleQuerySql(const QString &table, const TitleQuery &query)
+{
+    return QStringLiteral("SELECT ID, ZTHEAD FROM %1 WHERE (%2) %3")
+        .arg(quoteIdentifier(table), conditionOf(query), orderOf(query));
+}
+
+QString indexedTitleQuerySql(const QString &table, const TitleQuery &query)
+{
+    // CROSS JOIN keeps the candidates first: each is one lookup by ID, where
+    // a walk of the list index would read every row.
+    const QString index = quoteIdentifier(searchIndexName(table));
+    return QStringLiteral("SELECT ID, ZTHEAD FROM (SELECT rowid AS ztcandidate FROM %1 WHERE %1 "
+                          "MATCH ?2) CROSS JOIN %2 ON ID = ztcandidate WHERE (%3) %4")
+        .arg(index, quoteIdentifier(table), conditionOf(query), orderOf(query));
+}
+
+bool searchIndexServes(const TitleQuery &query)
+{
+    const QStringList covered = searchIndexColumns();
+    bool body = false;
+    for (const QString &column : query.columns) {
+        if (!covered.contains(column, Qt::CaseInsensitive))
+            return false;
+        body = body || column.compare(QLatin1String("ZTTEXT"), Qt::CaseInsensitive) == 0;
+    }
+    return body;
 }
 
 QString TitleQueryResult::messageText() const
@@ -87,7 +124,14 @@ QString TitleQueryResult::messageText() const
 
 TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query)
 {
+    return dbQuery(conn, query, nullptr);
+}
+
+TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, bool *usedIndex)
+{
     TitleQueryResult result;
+    if (usedIndex)
+        *usedIndex = false;
     if (query.columns.isEmpty()) {
         result.error = {kErrNoSearchColumn,
                         L("No column is chosen for the search.", "没有选择要搜索的列。")};
@@ -98,7 +142,25 @@ TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query)
         result.error = db.error();
         return result;
     }
-    Statement rows(db, titleQuerySql(conn.table, query), {likePattern(query.keyword)});
+    const QString pattern = likePattern(query.keyword);
+    if (searchIndexServes(query) && searchIndexReady(db.path(), conn.table)) {
+        const QString match = searchIndexMatch(pattern);
+        if (!match.isEmpty()) {
+            Statement rows(db, indexedTitleQuerySql(conn.table, query), {pattern, match});
+            while (rows.next())
+                result.rows.append(TitleRow{qint32(rows.integer(0)), rows.text(1)});
+            if (rows.isValid() && !rows.hasError()) {
+                if (usedIndex)
+                    *usedIndex = true;
+                return result;
+            }
+            // Dropped by another program or damaged: scan until it is rebuilt.
+            if (db.error().number != kErrBusy)
+                setSearchIndexReady(db.path(), conn.table, false);
+            result.rows.clear();
+        }
+    }
+    Statement rows(db, titleQuerySql(conn.table, query), {pattern});
     if (!rows.isValid()) {
         result.error = db.error();
         return result;
