@@ -353,7 +353,9 @@ IndexFillResult fillSearchIndex(const QString &connString, const QString &table,
             .arg(index, source, quoteIdentifier(sizeTableName(table)));
     constexpr qint64 kAll = std::numeric_limits<qint64>::max();
     qint64 done = std::numeric_limits<qint64>::min();
-    qint64 rowsPerChunk = 256;
+    // No chunk duration: everything in one transaction (a batch that holds
+    // the file anyway, or a test).
+    qint64 rowsPerChunk = chunkMilliseconds > 0 ? 256 : std::numeric_limits<qint32>::max();
     bool rebuilt = false;
     for (;;) {
         if (cancel && cancel->load()) {
@@ -410,11 +412,12 @@ IndexFillResult fillSearchIndex(const QString &connString, const QString &table,
         done = upTo;
         // Chunks of about the asked duration, then a pause as long, so that a
         // writer waiting for the lock gets it.
-        const qint64 elapsed = std::max<qint64>(1, timer.elapsed());
-        rowsPerChunk = std::clamp<qint64>(rowsPerChunk * chunkMilliseconds / elapsed,
-                                          rowsPerChunk / 2 + 1, rowsPerChunk * 2);
-        if (chunkMilliseconds > 0)
+        if (chunkMilliseconds > 0) {
+            const qint64 elapsed = std::max<qint64>(1, timer.elapsed());
+            rowsPerChunk = std::clamp<qint64>(rowsPerChunk * chunkMilliseconds / elapsed,
+                                              rowsPerChunk / 2 + 1, rowsPerChunk * 2);
             std::this_thread::sleep_for(std::chrono::milliseconds(chunkMilliseconds));
+        }
     }
 }
 

@@ -60,7 +60,8 @@ struct IndexFillResult {
 // transaction per chunk of about chunkMilliseconds of work, pausing between
 // chunks so that other connections can write. Creates the index first when it
 // is missing; rebuilds it once from nothing when a finished pass finds it
-// holding rows the table does not. Marks it ready when complete.
+// holding rows the table does not. Marks it ready when complete. A duration
+// of 0 or less fills everything in one transaction.
 IndexFillResult fillSearchIndex(const QString &connString, const QString &table,
                                 int chunkMilliseconds = 40,
                                 const std::atomic_bool *cancel = nullptr);
