@@ -433,6 +433,48 @@ private slots:
         expectInStep(conn, {"wagtail", "heronry"});
     }
 
+    void importBatchIndexesAtItsEnd()
+    {
+        SnippetFixture db;
+        const qint32 kept = db.addRow("Hawfinch", "stout bill");
+        const qint32 gone = db.addRow("Bullfinch", "rosy breast");
+        buildIndex(db.conn());
+        QString handOver;
+        {
+            Connection batch(db.conn().connString);
+            QVERIFY(batch.begin());
+            SearchIndexDeferral deferral(batch, "Memo");
+            QVERIFY(!searchIndexReady(dataSourceOf(db.conn().connString), "Memo"));
+            for (int i = 0; i < 300; ++i)
+                QVERIFY(insertRecord(batch, "Memo", QStringLiteral("batched crossbill %1").arg(i),
+                                     "", "", handOver)
+                            .id > 0);
+            QVERIFY(batch.exec("UPDATE Memo SET ZTTEXT = 'thick bill' WHERE ID = ?", {kept}));
+            QVERIFY(batch.exec("DELETE FROM Memo WHERE ID = ?", {gone}));
+            QVERIFY(deferral.finish());
+            QVERIFY(batch.commit());
+        }
+        QVERIFY(searchIndexReady(dataSourceOf(db.conn().connString), "Memo"));
+        QCOMPARE(hits(db.conn(), "crossbill"), 300);
+        QCOMPARE(hits(db.conn(), "stout"), 0);
+        QCOMPARE(hits(db.conn(), "bullfinch"), 0);
+        expectInStep(db.conn(), {"crossbill", "thick", "hawfinch"});
+
+        // A batch that commits without catching up: the index is not trusted.
+        {
+            Connection batch(db.conn().connString);
+            QVERIFY(batch.begin());
+            SearchIndexDeferral deferral(batch, "Memo");
+            QVERIFY(insertRecord(batch, "Memo", "forgotten redstart", "", "", handOver).id > 0);
+            QVERIFY(batch.commit());
+        }
+        bool usedIndex = true;
+        QCOMPARE(dbQuery(db.conn(), query("redstart"), &usedIndex).rows.size(), 1);
+        QVERIFY(!usedIndex);
+        QVERIFY(fillSearchIndex(db.conn().connString, "Memo", 0).complete);
+        expectInStep(db.conn(), {"redstart", "crossbill"});
+    }
+
     void tableOperationsCarryTheIndex()
     {
         SnippetFixture db;

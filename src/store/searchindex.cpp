@@ -421,6 +421,43 @@ IndexFillResult fillSearchIndex(const QString &connString, const QString &table,
     }
 }
 
+SearchIndexDeferral::SearchIndexDeferral(Connection &db, const QString &table)
+    : m_db(db), m_table(table)
+{
+    if (!db.inTransaction() || !hasSearchIndex(db, table))
+        return;
+    {
+        Statement last(db, QStringLiteral("SELECT max(ID) FROM %1").arg(quoteIdentifier(table)));
+        if (!last.next())
+            return;
+        m_lastId = last.integer(0);
+    }
+    // Until finish() the index misses the batch's rows: no search of this
+    // process may use it.
+    m_wasReady = searchIndexReady(db.path(), table);
+    setSearchIndexReady(db.path(), table, false);
+    m_active =
+        db.exec(QStringLiteral("DROP TRIGGER ") + quoteIdentifier(triggerName(table, "_ai")));
+}
+
+bool SearchIndexDeferral::finish()
+{
+    if (!m_active)
+        return true;
+    m_active = false;
+    const QString fill =
+        QStringLiteral("INSERT INTO %1(rowid, ZTHEAD, ZTTEXT, ZTLINK) "
+                       "SELECT ID, ZTHEAD, ZTTEXT, ZTLINK FROM %2 WHERE ID > ? "
+                       "AND NOT EXISTS (SELECT 1 FROM %3 WHERE id = %2.ID)")
+            .arg(quoteIdentifier(searchIndexName(m_table)), quoteIdentifier(m_table),
+                 quoteIdentifier(sizeTableName(m_table)));
+    if (!m_db.exec(fill, {m_lastId}) || !m_db.exec(createTriggerSql(m_table).at(0)))
+        return false;
+    if (m_wasReady)
+        setSearchIndexReady(m_db.path(), m_table, true);
+    return true;
+}
+
 EngineError dropAllSearchIndexes(const QString &connString)
 {
     Connection db(connString);

@@ -65,6 +65,30 @@ struct IndexFillResult {
 IndexFillResult fillSearchIndex(const QString &connString, const QString &table,
                                 int chunkMilliseconds = 40,
                                 const std::atomic_bool *cancel = nullptr);
+// For a batch of inserts inside one transaction (an import): each insert
+// statement through the trigger costs the index a flush of its own, so the
+// batch rather adds its rows to the index at its end, several times faster.
+// The constructor takes the insert trigger away inside the caller's
+// transaction; finish() indexes the rows added since and puts it back, still
+// inside it. A batch that commits without finish() leaves the index without
+// its trigger, which reads as damaged: it is not used and is rebuilt.
+class SearchIndexDeferral final
+{
+public:
+    SearchIndexDeferral(Connection &db, const QString &table);
+    Q_DISABLE_COPY_MOVE(SearchIndexDeferral)
+    // False with the connection's error() when the index could not catch up;
+    // the caller then rolls back (or commits without the index).
+    bool finish();
+
+private:
+    Connection &m_db;
+    QString m_table;
+    bool m_active = false;
+    bool m_wasReady = false;
+    qint64 m_lastId = 0;
+};
+
 // Drops the index of every table of the database and forgets them.
 EngineError dropAllSearchIndexes(const QString &connString);
 
