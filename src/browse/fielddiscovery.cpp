@@ -67,9 +67,9 @@ FieldDiscovery discoverFields(const ConnectionState &conn)
     // lost, gets it; it is filled in the background and the search scans
     // until then.
     if (searchIndexEnabled() && searchIndexSupported()) {
-        if (db.begin() && ensureSearchIndex(db, conn.table))
+        if (!hasSearchIndex(db, conn.table) && db.begin() && ensureSearchIndex(db, conn.table))
             db.commit();
-        db.rollback();
+        db.rollback(); // when it could not be made: the search scans
         requestSearchIndexBuild(conn.connString, conn.table);
     }
     return result;
