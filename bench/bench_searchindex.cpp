@@ -271,16 +271,18 @@ QString importBody(int i)
 }
 
 // Imports count small records in one transaction, as a folder import does.
-double importSeconds(const ConnectionState &conn, int count)
+double importSeconds(const ConnectionState &conn, int count, bool deferIndex)
 {
     Connection db(conn.connString);
     QElapsedTimer timer;
     timer.start();
     db.begin();
+    SearchIndexDeferral deferral(db, deferIndex ? conn.table : QStringLiteral("-"));
     QString handOver;
     for (int i = 0; i < count; ++i)
         insertRecord(db, conn.table, importBody(i), QString(), QStringLiteral("/import/f.txt"),
                      handOver);
+    deferral.finish();
     db.commit();
     return double(timer.nsecsElapsed()) / 1e9;
 }
@@ -292,6 +294,7 @@ void benchImport(int count, const QString &folder)
         const char *label;
         bool withIndex;
         bool fillAtEnd;
+        bool defer;
     };
     for (const Variant &variant :
          {Variant{"without index", false, false}, Variant{"index kept by triggers", true, false},
@@ -309,7 +312,7 @@ void benchImport(int count, const QString &folder)
             if (variant.withIndex && !variant.fillAtEnd)
                 ensureSearchIndex(db, conn.table);
         }
-        double seconds = importSeconds(conn, count);
+        double seconds = importSeconds(conn, count, variant.defer);
         if (variant.fillAtEnd) {
             QElapsedTimer timer;
             timer.start();

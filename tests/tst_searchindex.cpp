@@ -144,6 +144,7 @@ struct Outcome {
     bool usedIndex = false;
 };
 
+// The search as the window runs it, with the index taken as ready or not.
 Outcome run(const ConnectionState &conn, const TitleQuery &q, bool indexReady)
 {
     setSearchIndexReady(dataSourceOf(conn.connString), conn.table, indexReady);
@@ -156,6 +157,38 @@ Outcome run(const ConnectionState &conn, const TitleQuery &q, bool indexReady)
         out.titles << row.title;
     }
     return out;
+}
+
+Outcome rowsOf(const ConnectionState &conn, const QString &sql, const QVariantList &params)
+{
+    Outcome out;
+    Connection db(conn.connString);
+    Statement rows(db, sql, params);
+    while (rows.next()) {
+        out.ids << qint32(rows.integer(0));
+        out.titles << rows.text(1);
+    }
+    if (!rows.isValid() || rows.hasError())
+        qWarning() << "query:" << db.error().description;
+    return out;
+}
+
+// The query through the index whatever it would cost; usedIndex is false when
+// the index cannot serve the keyword at all.
+Outcome throughIndex(const ConnectionState &conn, const TitleQuery &q)
+{
+    const QString pattern = likePattern(q.keyword);
+    const QString match = searchIndexMatch(pattern);
+    if (match.isEmpty())
+        return {};
+    Outcome out = rowsOf(conn, indexedTitleQuerySql(conn.table, q), {pattern, match});
+    out.usedIndex = true;
+    return out;
+}
+
+Outcome byScan(const ConnectionState &conn, const TitleQuery &q)
+{
+    return rowsOf(conn, titleQuerySql(conn.table, q), {likePattern(q.keyword)});
 }
 
 QList<qint64> ids(const ConnectionState &conn, const QString &sql)
@@ -185,17 +218,17 @@ void expectInStep(const ConnectionState &conn, const QStringList &keywords)
                  qPrintable(db.error().description));
     }
     for (const QString &keyword : keywords) {
-        const Outcome indexed = run(conn, query(keyword), true);
-        const Outcome scanned = run(conn, query(keyword), false);
+        const Outcome indexed = throughIndex(conn, query(keyword));
         QVERIFY2(indexed.usedIndex, qPrintable(keyword));
-        QCOMPARE(indexed.ids, scanned.ids);
+        QCOMPARE(indexed.ids, byScan(conn, query(keyword)).ids);
+        QCOMPARE(run(conn, query(keyword), true).ids, indexed.ids);
     }
     setSearchIndexReady(dataSourceOf(conn.connString), conn.table, true);
 }
 
 int hits(const ConnectionState &conn, const QString &keyword)
 {
-    return int(run(conn, query(keyword), true).ids.size());
+    return int(throughIndex(conn, query(keyword)).ids.size());
 }
 
 qint64 schemaObjects(const ConnectionState &conn)
@@ -333,14 +366,28 @@ private slots:
             TitleQuery q = query(box);
             q.orderByTitle = byTitle;
             q.oldestFirst = byTitle;
-            const Outcome indexed = run(conn, q, true);
-            const Outcome scanned = run(conn, q, false);
-            QVERIFY(!scanned.usedIndex);
+            const Outcome scanned = byScan(conn, q);
+            const Outcome indexed = throughIndex(conn, q);
             if (usesIndex >= 0)
                 QCOMPARE(indexed.usedIndex, usesIndex == 1);
-            QCOMPARE(indexed.ids, scanned.ids);
-            QCOMPARE(indexed.titles, scanned.titles);
+            if (indexed.usedIndex) {
+                QCOMPARE(indexed.ids, scanned.ids);
+                QCOMPARE(indexed.titles, scanned.titles);
+            }
+            // What the window lists, whichever way the query chose.
+            const Outcome listed = run(conn, q, true);
+            QCOMPARE(listed.ids, scanned.ids);
+            QVERIFY(!run(conn, q, false).usedIndex);
         }
+    }
+
+    void frequentWordsScan()
+    {
+        // A rare word is cheapest through the index; a word in most records
+        // is found sooner by the scan, which stops at the list's capacity,
+        // than by looking up thousands of candidates.
+        QVERIFY(run(m_corpus->conn(), query("quasarite"), true).usedIndex);
+        QVERIFY(!run(m_corpus->conn(), query("report"), true).usedIndex);
     }
 
     void titleOnlySearchScans()
@@ -376,7 +423,7 @@ private slots:
         QCOMPARE(hits(conn, "kingfisher"), 2);
         expectInStep(conn, {"nuthatch", "plain"});
 
-        const QList<qint32> copies = run(conn, query("kingfisher"), true).ids;
+        const QList<qint32> copies = throughIndex(conn, query("kingfisher")).ids;
         QVERIFY(!delRecord(conn, {copies.first()}).error.isError());
         QCOMPARE(hits(conn, "kingfisher"), 1);
         // Moving: copy into the other table, then delete here.

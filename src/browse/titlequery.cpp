@@ -3,6 +3,9 @@
 #include "startup/bilingual.h"
 #include "store/searchindex.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace zettors
 {
 
@@ -115,6 +118,45 @@ bool searchIndexServes(const TitleQuery &query)
     return body;
 }
 
+namespace
+{
+
+// Taking a candidate from the index and testing it costs about twice as much
+// as testing one row in the scan (measured: 1.6-3 us against 0.8-1.8 us).
+constexpr qint64 kCandidateCost = 2;
+
+// Whether the index's candidates are cheaper than the scan. A scan in list
+// order stops after the list's capacity of matches, so for a word in many
+// records it reads only a part of the table, while every candidate costs a
+// lookup and the sort; that scan order exists for the usual order only
+// (newest first, not by title). Counts candidates up to the break-even point.
+bool indexPays(Connection &db, const QString &table, const TitleQuery &query, const QString &match)
+{
+    qint64 rows = 0;
+    {
+        // The highest ID stands in for the row count: no walk of the table.
+        Statement last(db, QStringLiteral("SELECT max(ID) FROM %1").arg(quoteIdentifier(table)));
+        if (!last.next())
+            return false;
+        rows = last.integer(0);
+    }
+    const bool scanStopsEarly = !query.orderByTitle && !query.oldestFirst;
+    qint64 limit = rows / kCandidateCost;
+    if (scanStopsEarly)
+        limit = std::min<qint64>(limit, qint64(std::sqrt(double(kMaxTitleRows) * double(rows) /
+                                                         double(kCandidateCost))));
+    limit = std::max<qint64>(limit, 64);
+    Statement count(
+        db,
+        QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT ?)")
+            .arg(quoteIdentifier(searchIndexName(table))),
+        {match, limit});
+    // An error here shows again in the indexed query, which handles it.
+    return !count.next() || count.integer(0) < limit;
+}
+
+} // namespace
+
 QString TitleQueryResult::messageText() const
 {
     if (!error.isError())
@@ -145,7 +187,7 @@ TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, b
     const QString pattern = likePattern(query.keyword);
     if (searchIndexServes(query) && searchIndexReady(db.path(), conn.table)) {
         const QString match = searchIndexMatch(pattern);
-        if (!match.isEmpty()) {
+        if (!match.isEmpty() && indexPays(db, conn.table, query, match)) {
             Statement rows(db, indexedTitleQuerySql(conn.table, query), {pattern, match});
             while (rows.next())
                 result.rows.append(TitleRow{qint32(rows.integer(0)), rows.text(1)});

@@ -71,9 +71,10 @@ struct TitleQueryResult {
     QString messageText() const; // "dbQuery: description (number)"; empty without error
 };
 // Runs the title query on its own connection; at most kMaxTitleRows rows.
-// Through the search index when it is ready, serves the columns and the
-// keyword has a run of three characters; else, or when the index fails, by
-// scanning. usedIndex (optional) tells which.
+// Through the search index when it is ready, serves the columns, the keyword
+// has a run of three characters and the candidates are few enough to beat the
+// scan; else, or when the index fails, by scanning. usedIndex (optional)
+// tells which.
 TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, bool *usedIndex);
 TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query);
 
