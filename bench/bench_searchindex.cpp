@@ -15,6 +15,7 @@
 #include "store/engine.h"
 #include "store/records.h"
 #include "store/searchindex.h"
+#include "store/searchindexbuilder.h"
 #include "store/tables.h"
 #include "ui/titlelistmodel.h"
 
@@ -146,6 +147,44 @@ QList<QByteArray> loadBodies(const QString &path)
     return bodies;
 }
 
+// The fill on the worker thread while the window keeps saving records: how
+// long the fill takes and how long a save waits for the worker's chunks.
+void benchBackgroundFill(const QString &cached, const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("background.mdb"));
+    QString error;
+    if (!copyCorpus(cached, path, error))
+        return;
+    ConnectionState conn;
+    conn.connString = connStringFor(path);
+    conn.table = corpusTable();
+    {
+        Connection db(conn.connString);
+        db.begin();
+        ensureSearchIndex(db, conn.table);
+        db.commit();
+    }
+    QElapsedTimer fill;
+    fill.start();
+    requestSearchIndexBuild(conn.connString, conn.table);
+    QList<double> waits;
+    QString handOver;
+    while (!waitForSearchIndexBuilds(100)) {
+        QElapsedTimer save;
+        save.start();
+        insertRecord(conn, QStringLiteral("saved while filling %1").arg(waits.size()), QString(),
+                     QString(), handOver);
+        waits.append(double(save.nsecsElapsed()) / 1e6);
+    }
+    const double seconds = double(fill.nsecsElapsed()) / 1e9;
+    std::printf("background fill: %.1f s; %lld saves meanwhile, median %.1f ms, slowest %.1f ms; "
+                "ready: %s\n",
+                seconds, qlonglong(waits.size()), median(waits),
+                waits.isEmpty() ? 0.0 : *std::max_element(waits.begin(), waits.end()),
+                searchIndexReady(path, conn.table) ? "yes" : "no");
+    QFile::remove(path);
+}
+
 void benchCorpus(int records, const QString &folder)
 {
     CorpusSpec spec;
@@ -189,6 +228,9 @@ void benchCorpus(int records, const QString &folder)
                 buildSeconds, qlonglong(fill.added), double(fill.added) / buildSeconds,
                 fill.complete ? "" : " INCOMPLETE", double(before) / 1e6, double(after) / 1e6,
                 100.0 * double(after - before) / double(before));
+
+    if (records <= 100000)
+        benchBackgroundFill(cached, folder);
 
     const QList<QByteArray> bodies = loadBodies(work);
     Connection program(conn.connString);
