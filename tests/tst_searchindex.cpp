@@ -532,6 +532,16 @@ private slots:
             Connection c(db.conn().connString);
             QVERIFY(hasSearchIndex(c, "Copy"));
         }
+        // Names that need quoting everywhere the index is named.
+        const QString odd = QStringLiteral("Odd \"name\" 'x'");
+        QCOMPARE(copyTableStructure(db.conn(), odd), 0);
+        ConnectionState oddConn = db.conn();
+        oddConn.table = odd;
+        db.addRow("Goldcrest", "tiny", "2024-01-01 00:00:00", "", "", "", odd);
+        QVERIFY(fillSearchIndex(oddConn.connString, odd, 0).complete);
+        QCOMPARE(hits(oddConn, "goldcrest"), 1);
+        expectInStep(oddConn, {"goldcrest"});
+        QCOMPARE(dropTable(db.conn(), odd), 0);
         QCOMPARE(renameTable(db.conn(), "Memo", "Renamed"), 0);
         ConnectionState renamed = db.conn();
         renamed.table = "Renamed";

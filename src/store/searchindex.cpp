@@ -326,6 +326,12 @@ IndexFillResult fillSearchIndex(const QString &connString, const QString &table,
             result.error = {kErrEngine, QStringLiteral("search index: ") + table};
         return result;
     };
+    // The usual start: a complete index, which a read-only file can tell too.
+    if (hasSearchIndex(db, table) && searchIndexComplete(db, table)) {
+        result.complete = true;
+        setSearchIndexReady(db.path(), table, true);
+        return result;
+    }
     bool ready = false;
     if (!inChunk(db, [&] {
             if (!ensureSearchIndex(db, table))
