@@ -338,9 +338,10 @@ void benchImport(int count, const QString &folder)
         bool fillAtEnd;
         bool defer;
     };
-    for (const Variant &variant :
-         {Variant{"without index", false, false}, Variant{"index kept by triggers", true, false},
-          Variant{"index filled after the batch", true, true}}) {
+    for (const Variant &variant : {Variant{"without index", false, false, false},
+                                   Variant{"index kept by triggers", true, false, false},
+                                   Variant{"index caught up at the batch's end", true, false, true},
+                                   Variant{"index filled after the batch", true, true, false}}) {
         const QString path = QDir(folder).filePath(QStringLiteral("import.mdb"));
         QFile::remove(path);
         ConnectionState conn;
@@ -402,7 +403,9 @@ int main(int argc, char **argv)
                 g_runs);
     if (imports > 0)
         benchImport(imports, temp.path());
-    for (const int records : sizes)
-        benchCorpus(records, temp.path());
+    for (const int records : sizes) {
+        if (records > 0) // --sizes 0: the import figures only
+            benchCorpus(records, temp.path());
+    }
     return 0;
 }
