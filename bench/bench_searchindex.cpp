@@ -312,19 +312,27 @@ QString importBody(int i)
         .arg(i * 7919);
 }
 
-// Imports count small records in one transaction, as a folder import does.
-double importSeconds(const ConnectionState &conn, int count, bool deferIndex)
+// Imports count small records in one transaction, as a folder import does:
+// through insertRecord (which lets the index catch up at the commit), or as
+// plain INSERT statements, each kept in step by the trigger (what another
+// program or an older version writing the file costs).
+double importSeconds(const ConnectionState &conn, int count, bool plainInserts)
 {
     Connection db(conn.connString);
     QElapsedTimer timer;
     timer.start();
     db.begin();
-    SearchIndexDeferral deferral(db, deferIndex ? conn.table : QStringLiteral("-"));
     QString handOver;
-    for (int i = 0; i < count; ++i)
-        insertRecord(db, conn.table, importBody(i), QString(), QStringLiteral("/import/f.txt"),
-                     handOver);
-    deferral.finish();
+    const QString insert =
+        QStringLiteral("INSERT INTO Memo (ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK, ZTMD5) "
+                       "VALUES (?, ?, '', '2024-01-01 00:00:00', '/import/f.txt', '')");
+    for (int i = 0; i < count; ++i) {
+        if (plainInserts)
+            db.exec(insert, {QStringLiteral("Imported note %1").arg(i), importBody(i)});
+        else
+            insertRecord(db, conn.table, importBody(i), QString(), QStringLiteral("/import/f.txt"),
+                         handOver);
+    }
     db.commit();
     return double(timer.nsecsElapsed()) / 1e9;
 }
@@ -336,12 +344,13 @@ void benchImport(int count, const QString &folder)
         const char *label;
         bool withIndex;
         bool fillAtEnd;
-        bool defer;
+        bool plainInserts;
     };
-    for (const Variant &variant : {Variant{"without index", false, false, false},
-                                   Variant{"index kept by triggers", true, false, false},
-                                   Variant{"index caught up at the batch's end", true, false, true},
-                                   Variant{"index filled after the batch", true, true, false}}) {
+    for (const Variant &variant : {Variant{"insertRecord, no index", false, false, false},
+                                   Variant{"insertRecord, index at commit", true, false, false},
+                                   Variant{"plain INSERTs, no index", false, false, true},
+                                   Variant{"plain INSERTs, index by trigger", true, false, true},
+                                   Variant{"insertRecord, index made after", true, true, false}}) {
         const QString path = QDir(folder).filePath(QStringLiteral("import.mdb"));
         QFile::remove(path);
         ConnectionState conn;
@@ -355,7 +364,7 @@ void benchImport(int count, const QString &folder)
             if (variant.withIndex && !variant.fillAtEnd)
                 ensureSearchIndex(db, conn.table);
         }
-        double seconds = importSeconds(conn, count, variant.defer);
+        double seconds = importSeconds(conn, count, variant.plainInserts);
         if (variant.fillAtEnd) {
             QElapsedTimer timer;
             timer.start();

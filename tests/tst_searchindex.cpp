@@ -522,6 +522,44 @@ private slots:
         expectInStep(db.conn(), {"redstart", "crossbill"});
     }
 
+    void batchInsertsCatchUpAtCommit()
+    {
+        SnippetFixture db;
+        db.addRow("Fieldfare", "winter thrush");
+        buildIndex(db.conn());
+        const QString path = dataSourceOf(db.conn().connString);
+        QString handOver;
+        {
+            Connection batch(db.conn().connString);
+            QVERIFY(batch.begin());
+            for (int i = 0; i < 50; ++i)
+                QVERIFY(insertRecord(batch, "Memo", QStringLiteral("redwing %1").arg(i), "", "",
+                                     handOver)
+                            .id > 0);
+            // The rows wait for the commit; meanwhile nobody searches through it.
+            QVERIFY(!hasSearchIndex(batch, "Memo"));
+            QVERIFY(!searchIndexReady(path, "Memo"));
+            QVERIFY(batch.commit());
+        }
+        QVERIFY(searchIndexReady(path, "Memo"));
+        QCOMPARE(hits(db.conn(), "redwing"), 50);
+        expectInStep(db.conn(), {"redwing", "thrush"});
+
+        // Rolled back, or abandoned with the connection: all as before.
+        for (const bool explicitRollback : {true, false}) {
+            Connection batch(db.conn().connString);
+            QVERIFY(batch.begin());
+            QVERIFY(insertRecord(batch, "Memo", "mistle thrush", "", "", handOver).id > 0);
+            if (explicitRollback) {
+                batch.rollback();
+                QVERIFY(hasSearchIndex(batch, "Memo"));
+                QVERIFY(searchIndexReady(path, "Memo"));
+            }
+        }
+        QCOMPARE(hits(db.conn(), "mistle"), 0);
+        expectInStep(db.conn(), {"thrush"});
+    }
+
     void tableOperationsCarryTheIndex()
     {
         SnippetFixture db;

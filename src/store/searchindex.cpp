@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -446,6 +447,13 @@ SearchIndexDeferral::SearchIndexDeferral(Connection &db, const QString &table)
         db.exec(QStringLiteral("DROP TRIGGER ") + quoteIdentifier(triggerName(table, "_ai")));
 }
 
+SearchIndexDeferral::~SearchIndexDeferral()
+{
+    if (m_active && m_wasReady && m_db.isOpen() && !m_db.inTransaction() &&
+        hasSearchIndex(m_db, m_table))
+        setSearchIndexReady(m_db.path(), m_table, true);
+}
+
 bool SearchIndexDeferral::finish()
 {
     if (!m_active)
@@ -462,6 +470,22 @@ bool SearchIndexDeferral::finish()
     if (m_wasReady)
         setSearchIndexReady(m_db.path(), m_table, true);
     return true;
+}
+
+void deferSearchIndexToCommit(Connection &db, const QString &table)
+{
+    if (!db.inTransaction())
+        return;
+    const QString key = QStringLiteral("search index\n") + readyKey(db.path(), table);
+    if (db.hasBeforeCommit(key))
+        return;
+    // Statements of the batch that failed before keep their own error.
+    const EngineError before = db.error();
+    auto deferral = std::make_shared<SearchIndexDeferral>(db, table);
+    // Also remembered when there is nothing to defer, so the check runs once.
+    db.beforeCommit(key, [deferral] { return deferral->finish(); });
+    if (before.isError())
+        db.setError(before.number, before.description);
 }
 
 EngineError dropAllSearchIndexes(const QString &connString)

@@ -76,10 +76,13 @@ class SearchIndexDeferral final
 {
 public:
     SearchIndexDeferral(Connection &db, const QString &table);
+    // A batch rolled back got its trigger back: the index is as it was.
+    ~SearchIndexDeferral();
     Q_DISABLE_COPY_MOVE(SearchIndexDeferral)
     // False with the connection's error() when the index could not catch up;
     // the caller then rolls back (or commits without the index).
     bool finish();
+    bool active() const { return m_active; }
 
 private:
     Connection &m_db;
@@ -88,6 +91,11 @@ private:
     bool m_wasReady = false;
     qint64 m_lastId = 0;
 };
+
+// What a batch insert calls before each insert on a connection it holds: in
+// an open transaction, the first call takes the insert trigger away
+// (SearchIndexDeferral) and queues the catch-up to run before the commit.
+void deferSearchIndexToCommit(Connection &db, const QString &table);
 
 // Drops the index of every table of the database and forgets them.
 EngineError dropAllSearchIndexes(const QString &connString);
