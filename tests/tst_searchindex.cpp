@@ -276,9 +276,13 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("match");
         QTest::newRow("word") << "%report%"
-                              << "\"rep\" AND \"epo\" AND \"por\" AND \"ort\"";
+                              << "\"rep\" AND \"ort\"";
         QTest::newRow("folded") << "%RePort%"
-                                << "\"rep\" AND \"epo\" AND \"por\" AND \"ort\"";
+                                << "\"rep\" AND \"ort\"";
+        QTest::newRow("every character covered") << "%quasarite%"
+                                                 << "\"qua\" AND \"sar\" AND \"ite\"";
+        QTest::newRow("last trigram added") << "%abcdefgh%"
+                                            << "\"abc\" AND \"def\" AND \"fgh\"";
         QTest::newRow("two chinese characters") << "%数据%"
                                                 << "";
         QTest::newRow("three chinese characters") << "%数据库%"

@@ -558,11 +558,19 @@ QString searchIndexMatch(const QString &likePattern)
     for (const std::u32string &run : pattern.literalRuns()) {
         // Characters the index folds differently split a run.
         std::u32string part;
+        // Trigrams side by side, and the last one, cover every character; the
+        // overlapping ones between them would narrow the candidates little
+        // and cost the index a list each.
         auto take = [&] {
-            for (size_t i = 0; i + 3 <= part.size(); ++i) {
-                std::u32string trigram = part.substr(i, 3);
+            auto add = [&](size_t at) {
+                std::u32string trigram = part.substr(at, 3);
                 if (std::find(trigrams.begin(), trigrams.end(), trigram) == trigrams.end())
                     trigrams.push_back(std::move(trigram));
+            };
+            if (part.size() >= 3) {
+                for (size_t i = 0; i + 3 <= part.size(); i += 3)
+                    add(i);
+                add(part.size() - 3);
             }
             part.clear();
         };

@@ -106,7 +106,7 @@ bool searchIndexReady(const QString &dbPath, const QString &table);
 void setSearchIndexReady(const QString &dbPath, const QString &table, bool ready);
 
 // The MATCH expression that finds a superset of the values the LIKE pattern
-// matches: every trigram of the pattern's literal runs of three or more
+// matches: trigrams that cover the pattern's literal runs of three or more
 // characters, joined by AND. Empty when the index cannot serve the pattern
 // (no such run), and then the query scans.
 QString searchIndexMatch(const QString &likePattern);
