@@ -6,8 +6,11 @@
 #include "startup/appstate.h"
 #include "support/testenvironment.h"
 #include "ui/frmmain.h"
+#include "ui/menutree.h"
 #include "ui/recordtextbox.h"
 #include "ui/ucstatus.h"
+
+#include <QLabel>
 
 #include <QAction>
 #include <QApplication>
@@ -77,7 +80,8 @@ private slots:
         m_env = std::make_unique<test::TestEnvironment>();
         app().chinese = false;
         m_window = std::make_unique<frmMain>();
-        m_find = new InlineFind(*m_window);
+        m_find = m_window->findChild<InlineFind *>();
+        QVERIFY(m_find);
         m_popups.clear();
         m_find->openPopup = [this](QMenu *menu, const QPoint &) { m_popups.append(menu); };
         m_window->resize(900, 600);
@@ -430,6 +434,36 @@ private slots:
         list()->clear();
         QTest::mousePress(list()->viewport(), Qt::RightButton, {}, third.center());
         QCOMPARE(m_popups.size(), 2);
+    }
+
+    // With the menu tree in place: its keys and the "Find:" label reach the
+    // inline find's commands and menus.
+    void keysAndLabelOfTheWindow()
+    {
+        MenuTree &tree = MenuTree::attach(w());
+        QList<QMenu *> opened;
+        tree.openPopup = [&opened](QMenu *menu, const QPoint &) { opened.append(menu); };
+
+        search(Record, QStringLiteral("cat"));
+        QCOMPARE(list()->currentRow(), 0);
+        QTest::keyClick(box(), Qt::Key_F3);
+        QCOMPARE(list()->currentRow(), 1);
+        QTest::keyClick(box(), Qt::Key_F3, Qt::ShiftModifier);
+        QTest::keyClick(box(), Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(list()->currentRow(), 2);
+
+        QTest::keyClick(w().txtInline, Qt::Key_Escape);
+        box()->setSelection(4, 7);
+        QTest::keyClick(box(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(w().txtInline->text(), QStringLiteral("cat.*sat"));
+        QCOMPARE(QApplication::focusWidget(), w().txtInline);
+
+        QTest::keyClick(w().txtInline, Qt::Key_Slash, Qt::ControlModifier);
+        QTest::mouseClick(w().lblRemarks[1], Qt::RightButton);
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened.at(0), m_find->mnu_rePopUp);
+        QCOMPARE(opened.at(1), m_find->mnu_rePopUp);
+        QCOMPARE(m_find->mnu_rePopUp->actions().size(), 14);
     }
 };
 
