@@ -81,7 +81,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
 
     frmMain window;
-    auto *find = new InlineFind(window);
+    InlineFind *find = &InlineFind::attach(window);
     window.resize(1200, 800);
     window.show();
     QApplication::processEvents();

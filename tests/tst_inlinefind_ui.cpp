@@ -81,7 +81,8 @@ private slots:
         app().chinese = false;
         m_window = std::make_unique<frmMain>();
         m_find = m_window->findChild<InlineFind *>();
-        QVERIFY(m_find);
+        QVERIFY(m_find); // the window makes it
+        QCOMPARE(&InlineFind::attach(*m_window), m_find);
         m_popups.clear();
         m_find->openPopup = [this](QMenu *menu, const QPoint &) { m_popups.append(menu); };
         m_window->resize(900, 600);

@@ -30,6 +30,13 @@ QString arrayName(const char *name, int index)
 
 } // namespace
 
+InlineFind &InlineFind::attach(frmMain &window)
+{
+    if (auto *existing = window.findChild<InlineFind *>(QString(), Qt::FindDirectChildrenOnly))
+        return *existing;
+    return *new InlineFind(window);
+}
+
 InlineFind::InlineFind(frmMain &window) : QObject(&window), m_window(window)
 {
     setObjectName(QStringLiteral("inlineFind"));

@@ -32,7 +32,8 @@ class InlineFind final : public QObject
     Q_DISABLE_COPY_MOVE(InlineFind)
 
 public:
-    explicit InlineFind(frmMain &window);
+    // The window's inline find, created on the first call.
+    static InlineFind &attach(frmMain &window);
 
     // Runs the find box's pattern over the visible record box and fills the
     // result pane; with matches, opens the pane and selects the first one.
@@ -71,6 +72,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    explicit InlineFind(frmMain &window);
     QAction *namedAction(const QString &name);
     QMenu *namedMenu(const QString &name);
     void fillResults(const QList<InlineMatch> &matches);

@@ -59,7 +59,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
     createControls();
     createMenuEntries();
     // The inline find belongs to the window's own boxes and panes.
-    new InlineFind(*this);
+    InlineFind::attach(*this);
     m_state.chkSort = chkSort;
     m_client->installEventFilter(this);
     placeOnScreen();
