@@ -100,7 +100,7 @@ private slots:
             << "fontSize"
             << "default";
         QTest::newRow("value ends at NUL")
-            << QByteArray("[Options]\ndbTable=ab\0cd\n", 26) << "Options"
+            << QByteArray("[Options]\ndbTable=ab\0cd\n", 24) << "Options"
             << "dbTable"
             << "ab";
         QTest::newRow("last line without line break")
