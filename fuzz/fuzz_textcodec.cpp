@@ -76,13 +76,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
             add(head + "\xFF\xFE" + le);
             add(head + "\xFE\xFF" + be);
         }
-        add(QByteArray("\x01\x00", 2) + "\xFF\xFE");
-        add(QByteArray("\x01\x00", 2) + QByteArray("\xFF\xFE\x00\x00xyz", 7));
-        add(QByteArray("\x05\x00", 2) + QByteArray("\x00\x00\xFE\xFFxyz", 7));
-        add(QByteArray("\x03\x00", 2) +
+        add(literal("\x01\x00") + "\xFF\xFE");
+        add(literal("\x01\x00") + literal("\xFF\xFE\x00\x00xyz"));
+        add(literal("\x05\x00") + literal("\x00\x00\xFE\xFFxyz"));
+        add(literal("\x03\x00") +
             "bad \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \xE2\x82 \xF0\x9F\x98");
-        add(QByteArray("\x02\x01", 2) + "GBK \xD6\xD0\xCE\xC4 \x81\x30\x81\x30 \xFF");
-        add(QByteArray("\x02\x03", 2) + "SJIS \x82\xA0\x93\xFA\x96\x7B \x80\xA0");
+        add(literal("\x02\x01") + "GBK \xD6\xD0\xCE\xC4 \x81\x30\x81\x30 \xFF");
+        add(literal("\x02\x03") + "SJIS \x82\xA0\x93\xFA\x96\x7B \x80\xA0");
     });
     return 0;
 }

@@ -34,6 +34,12 @@ private:
     size_t m_pos = 0;
 };
 
+// A string literal's bytes, embedded NULs included.
+template <size_t N> QByteArray literal(const char (&text)[N])
+{
+    return QByteArray(text, qsizetype(N - 1));
+}
+
 // A file path inside this process's own scratch folder (removed at exit).
 QString scratchPath(const QString &name);
 bool writeFile(const QString &path, const QByteArray &bytes);
