@@ -107,7 +107,7 @@ const QStringList &tokenTable()
             if (c)
                 t << QString(QChar(c));
         // CJK, Hangul, letters whose case variants differ in UTF-8 length.
-        for (const char16_t c : u"中文字한éÉüÜßẞΣσςſKİı€\u0081\u00FF")
+        for (const char16_t c : u"中文字한éÉüÜßẞΣσςſ\u212AİıΩ\u2126€\u0081\u00FF")
             if (c)
                 t << QString(QChar(c));
         // Surrogates: whole pairs, and halves on their own.
