@@ -228,6 +228,8 @@ private slots:
         QTest::newRow("am pm") << "h:mm AM/PM" << 0.75 << "6:00 PM";
         QTest::newRow("elapsed hours") << "[h]:mm" << 1.5 << "36:00";
         QTest::newRow("month name") << "d-mmm-yy" << 45000.0 << "15-Mar-23";
+        // A cached value "nan" reads as a number, but it is no date.
+        QTest::newRow("date format, not a number") << "yyyy-mm-dd" << qQNaN() << "nan";
     }
     void cellFormats()
     {
