@@ -1,14 +1,21 @@
 #include "ui/program.h"
 
+#include "editing/recordcommands_ui.h"
 #include "startup/appstate.h"
 #include "startup/language.h"
 #include "startup/log.h"
 #include "startup/programfiles.h"
 #include "startup/settingskeys.h"
+#include "transfer/exportwiring_ui.h"
+#include "transfer/importcommands_ui.h"
 #include "transfer/textcodec.h"
+#include "ui/frmmain.h"
+#include "ui/instancestartup.h"
+#include "ui/mainwindowstart.h"
+#include "ui/menutree_init.h"
+#include "ui/windowcommands.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 namespace zettors
 {
@@ -19,16 +26,39 @@ int runProgram(QApplication &application)
     // Settings, hand-over file and log are all read and written in this code
     // page, so it is chosen before anything else touches a file.
     setAnsiCodePage(readSetting(Setting::codePage));
+
+    // A later start hands its command line to the running instance and ends
+    // without showing anything.
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const InstanceStartup instance = startAsInstance(&application, arguments);
+    if (instance.endNow)
+        return 0;
+
     applyLanguage();
     // After the language, so the message comes in the language of the run.
     const QString codePageProblem = ansiCodePageProblem();
     if (!codePageProblem.isEmpty())
         writeLog(codePageProblem);
+    settleDatabase();
 
-    // Stands in for the main window until that window exists.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Zettors"));
-    window.resize(800, 600);
+    frmMain window;
+    // The import and export commands make their entries before the menu tree
+    // places them.
+    ImportCommands &imports = ImportCommands::attach(window);
+    ExportWiring::attach(window);
+    // Connected before the initialisation: a later start may hand something
+    // over while this start's own command line is being imported.
+    MainState &state = window.state();
+    connectToWindow(
+        instance.instance, &window, [&state](const QString &link) { state.setHandOverLink(link); },
+        [&window] { WindowCommands::attach(window).commands().mnu_Paste_Click(); });
+
+    InitialisationSteps steps;
+    steps.arguments = arguments;
+    steps.importArguments = [&imports](const FirstStartPlan &plan) {
+        imports.carryOutCommandLine(plan);
+    };
+    initialiseWindow(window, steps);
     window.show();
     return application.exec();
 }

@@ -1,0 +1,119 @@
+#include "browse/recorddisplay_ui.h"
+
+#include "browse/sourcelink.h"
+#include "browse/titlelist_ui.h"
+#include "editing/recordio_ui.h"
+#include "startup/appstate.h"
+#include "startup/bilingual.h"
+#include "store/engine.h"
+#include "store/records.h"
+#include "ui/frmmain.h"
+#include "ui/prompt.h"
+#include "ui/recordtextbox.h"
+#include "ui/titlelistmodel.h"
+#include "ui/ucstatus.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace zettors
+{
+
+QString displayText(const QString &title, const QString &text)
+{
+    if (!title.isEmpty() && !text.isEmpty() && !text.startsWith(title, Qt::CaseSensitive))
+        return title + QStringLiteral("\r\n\r\n") + text;
+    return text;
+}
+
+QString dateLabelText(const QString &generalDate)
+{
+    const QString stored = toStoredDate(generalDate); // "YYYY-MM-DD HH:MM:SS"
+    return stored.isEmpty() ? generalDate : stored.left(16);
+}
+
+RecordDisplay::RecordDisplay(frmMain &window, TitleList &list)
+    : QObject(&window), m_window(window), m_list(list)
+{
+    mnu_viewsrc = new QAction(L("View So&urce", "查看原文件"), &window);
+    mnu_viewsrc->setObjectName(QStringLiteral("mnu_viewsrc"));
+    mnu_viewsrc->setShortcut(QKeySequence(Qt::Key_F2));
+    mnu_viewsrc->setShortcutContext(Qt::WindowShortcut);
+    window.addAction(mnu_viewsrc);
+    window.mnu_top[11]->setText(QStringLiteral("O"));
+    window.mnu_top[11]->setVisible(false);
+
+    connect(&list, &TitleList::itemMadeCurrent, this, &RecordDisplay::lstHeads_Click);
+}
+
+RecordTextBox *RecordDisplay::txtTarget() const
+{
+    return m_window.txtTarget();
+}
+
+void RecordDisplay::lstHeads_Click()
+{
+    MainState &state = m_window.state();
+    const qint32 shownId = m_list.currentRecordId();
+    if (m_list.listItemId(-1) != shownId && !txtTarget()->isEmpty() && state.modified) {
+        const PromptAnswer answer =
+            ask(L("Save changes to the current snippet?", "是否保存当前记录所作修改?"),
+                PromptButtons::YesNo, PromptIcon::Question, PromptAnswer::Yes);
+        if (answer == PromptAnswer::Yes && shownId <= 0) {
+            // Typed text that belongs to no record would be dropped by an
+            // update that matches no row; it becomes a record of its own, as
+            // the search's question does it.
+            insertRecordFromWindow(m_window, txtTarget()->text());
+            state.modified = false;
+        } else if (answer == PromptAnswer::Yes) {
+            bool stored = false;
+            const QString title = storeRecordFromWindow(m_window, shownId, QString(), &stored);
+            const int row = m_list.indexOfRecord(shownId);
+            if (stored && row != -1)
+                m_window.lstHeadsModel->setTitle(row, title);
+        }
+    }
+    // The question may have changed what is current; ask the list again.
+    const qint32 currentId = m_list.listItemId(-1);
+    if (currentId != m_list.currentRecordId() && m_list.currentIndex() >= 0) {
+        showRecord(currentId);
+        m_window.showInlineResults(false);
+    }
+}
+
+void RecordDisplay::showRecord(qint32 id)
+{
+    MainState &state = m_window.state();
+    const RecordText record = getRecText(app().conn, id);
+    if (record.error.isError())
+        m_window.ucStatusLeft->setCaption(record.statusText());
+    if (record.digestMissing)
+        state.digestMissing = true;
+
+    QAction *viewSourceButton = m_window.mnu_top[11];
+    viewSourceButton->setData(record.link);
+    m_window.ucStatusRight->setCaption(record.link);
+    const bool available = isSourceAvailable(record.link);
+    viewSourceButton->setVisible(available);
+    mnu_viewsrc->setVisible(available);
+    const QPalette &palette = m_window.palette();
+    m_window.ucStatusRight->setForeColor(
+        available ? palette.color(QPalette::Active, QPalette::WindowText)
+                  : palette.color(QPalette::Disabled, QPalette::WindowText));
+
+    m_window.lblDate->setText(dateLabelText(record.date));
+    m_window.txtType->setText(record.type);
+
+    RecordTextBox *target = txtTarget();
+    target->setBoxText(displayText(record.title, record.text));
+    state.setDisplayedRecord(id);
+
+    state.modified = false;
+    m_window.mnu_top[3]->setEnabled(false);
+
+    if (state.digestMissing && fillDigests)
+        fillDigests();
+}
+
+} // namespace zettors

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QAction;
+
+namespace zettors
+{
+
+class RecordTextBox;
+class TitleList;
+class frmMain;
+
+// Shows the record behind the title list's current item: its text in the
+// visible record box, its date and type, its source link in the right status
+// pane and the View Source entries when the source can be opened. Before a
+// different record is shown, edits of the one being left may be saved.
+class RecordDisplay final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RecordDisplay)
+
+public:
+    RecordDisplay(frmMain &window, TitleList &list);
+
+    // The visible record text box; every read or write of the record text
+    // goes through it.
+    RecordTextBox *txtTarget() const;
+
+    // The list's click: runs whenever an item is made current.
+    void lstHeads_Click();
+    void showRecord(qint32 id);
+
+    // "View So&urce" (F2); opening the source belongs to the viewer commands.
+    QAction *mnu_viewsrc = nullptr;
+
+    // Fills the digests of the listed records and clears the digest-missing
+    // marker; installed by the window's start. Empty: the marker stays.
+    std::function<void()> fillDigests;
+
+private:
+    frmMain &m_window;
+    TitleList &m_list;
+};
+
+// The text the pane shows for a record: the title, an empty line and the text
+// when both are there and the text does not already begin with the title;
+// otherwise the text alone.
+QString displayText(const QString &title, const QString &text);
+
+// The date label's form of a stored date: "yyyy-mm-dd hh:mm". Text that is
+// not a date is shown as it is.
+QString dateLabelText(const QString &generalDate);
+
+} // namespace zettors

@@ -1,0 +1,66 @@
+#include "browse/stickycommands_ui.h"
+
+#include "browse/sticky.h"
+#include "browse/titlelist_ui.h"
+#include "startup/appstate.h"
+#include "ui/frmmain.h"
+#include "ui/ucstatus.h"
+
+#include <QAction>
+
+namespace zettors
+{
+
+namespace
+{
+
+QAction *namedAction(frmMain &window, const QString &name)
+{
+    if (auto *existing = window.findChild<QAction *>(name))
+        return existing;
+    auto *action = new QAction(&window);
+    action->setObjectName(name);
+    return action;
+}
+
+} // namespace
+
+StickyCommands::StickyCommands(frmMain &window, TitleList &list)
+    : QObject(&window), m_window(window), m_list(list)
+{
+    setObjectName(QStringLiteral("stickyCommands"));
+    mnu_setsticky = namedAction(window, QStringLiteral("mnu_setsticky"));
+    connect(mnu_setsticky, &QAction::triggered, this, &StickyCommands::setStickyRecs);
+    mnu_nosticky = namedAction(window, QStringLiteral("mnu_nosticky"));
+    connect(mnu_nosticky, &QAction::triggered, this, &StickyCommands::ClearStickyRecs);
+}
+
+QList<qint32> StickyCommands::selectedIds() const
+{
+    QList<qint32> ids;
+    for (int row : m_list.getSelItems())
+        ids.append(m_list.listItemId(row));
+    return ids;
+}
+
+void StickyCommands::setStickyRecs()
+{
+    const StickyResult result = zettors::setStickyRecs(app().conn, selectedIds());
+    if (result.error.isError()) {
+        m_window.ucStatusLeft->setCaption(result.statusText());
+        return;
+    }
+    m_list.getRecSet();
+}
+
+void StickyCommands::ClearStickyRecs()
+{
+    const StickyResult result = zettors::ClearStickyRecs(app().conn, selectedIds());
+    if (result.error.isError()) {
+        m_window.ucStatusLeft->setCaption(result.statusText());
+        return;
+    }
+    m_list.getRecSet();
+}
+
+} // namespace zettors

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace zettors
+{
+
+class frmMain;
+
+// The record operations as the window uses them: the store does the SQL, these
+// put the outcome into the window (the list item, the flags, the status pane
+// or a message box).
+
+// Inserts text as a new record with a derived title and the given source link,
+// or, without one, the hand-over link (which every insert uses up). On
+// success the title is listed as item 0 with the new ID; on failure a message
+// box shows the error. Returns the new ID, below 1 on failure.
+qint32 insertRecordFromWindow(frmMain &window, const QString &text, const QString &link = {});
+
+// Stores text (empty: the visible record box's text) and the type box into
+// record id. On success clears the modified flag, disables the Save button
+// and returns the stored title. On failure the error goes to the left status
+// pane, the flag stays set so the edits are not taken for saved, and *ok is
+// false.
+QString storeRecordFromWindow(frmMain &window, qint32 id, const QString &text, bool *ok = nullptr);
+
+} // namespace zettors

@@ -1,0 +1,158 @@
+#include "transfer/exportwiring_ui.h"
+
+#include "browse/titlelist_ui.h"
+#include "startup/appstate.h"
+#include "transfer/exportcommands_ui.h"
+#include "ui/frmmain.h"
+#include "ui/mouseargs.h"
+#include "ui/recordtextbox.h"
+#include "ui/titlelistmodel.h"
+#include "ui/ucstatus.h"
+#include "ui/windowcommands.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QLineEdit>
+#include <QMenu>
+
+namespace zettors
+{
+
+namespace
+{
+
+QAction *windowAction(frmMain &window, const QString &name)
+{
+    if (auto *existing = window.findChild<QAction *>(name))
+        return existing;
+    auto *action = new QAction(&window);
+    action->setObjectName(name);
+    return action;
+}
+
+} // namespace
+
+ExportWiring &ExportWiring::attach(frmMain &window)
+{
+    if (auto *existing = window.findChild<ExportWiring *>(QString(), Qt::FindDirectChildrenOnly))
+        return *existing;
+    return *new ExportWiring(window);
+}
+
+ExportWiring::ExportWiring(frmMain &window) : QObject(&window), m_window(window)
+{
+    setObjectName(QStringLiteral("exportWiring"));
+    openPopup = [](QMenu *menu, const QPoint &global) { menu->popup(global); };
+    // View Source is the record display's entry; it must exist before ours.
+    WindowCommands::attach(window);
+
+    mnu_export = windowAction(window, QStringLiteral("mnu_export"));
+    mnu_lstExport = windowAction(window, QStringLiteral("mnu_lstExport"));
+    mnu_Print = windowAction(window, QStringLiteral("mnu_Print"));
+    mnu_lstNotepad2 = windowAction(window, QStringLiteral("mnu_lstNotepad2"));
+    mnu_viewsrc = windowAction(window, QStringLiteral("mnu_viewsrc"));
+    mnu_openfile = windowAction(window, QStringLiteral("mnu_openfile"));
+    mnu_openfolder = windowAction(window, QStringLiteral("mnu_openfolder"));
+    mnu_desklink = windowAction(window, QStringLiteral("mnu_desklink"));
+
+    connect(mnu_export, &QAction::triggered, this, &ExportWiring::mnu_export_Click);
+    connect(mnu_lstExport, &QAction::triggered, this, &ExportWiring::mnu_export_Click);
+    connect(mnu_Print, &QAction::triggered, this, &ExportWiring::mnu_Print_Click);
+    connect(mnu_lstNotepad2, &QAction::triggered, this, &ExportWiring::mnu_Print_Click);
+    // The command bar's View Source button (entry 11) triggers this entry.
+    connect(mnu_viewsrc, &QAction::triggered, this, &ExportWiring::mnu_viewsrc_Click);
+    connect(mnu_openfile, &QAction::triggered, this, &ExportWiring::mnu_openfile_Click);
+    connect(mnu_openfolder, &QAction::triggered, this, &ExportWiring::mnu_openfolder_Click);
+    connect(mnu_desklink, &QAction::triggered, this, &ExportWiring::mnu_desklink_Click);
+
+    connect(window.ucStatusRight, &ucStatus::DblClick, this, &ExportWiring::ucStatusRight_DblClick);
+    connect(window.ucStatusRight, &ucStatus::MouseUp, this,
+            [this](qint16 button, qint16, float, float) { ucStatusRight_MouseUp(button); });
+}
+
+ExportSource ExportWiring::exportSource() const
+{
+    const TitleList &list = WindowCommands::attach(m_window).titleList();
+    ExportSource source;
+    source.conn = app().conn;
+    source.currentId = list.currentIndex() >= 0 ? list.listItemId(-1) : 0;
+    for (int index : list.getSelItems())
+        source.selectedIds.append(list.listItemId(index));
+    source.modified = m_window.state().modified;
+    source.visibleText = m_window.txtTarget()->text();
+    source.typeText = m_window.txtType->text();
+    return source;
+}
+
+void ExportWiring::applyResult(const ExportResult &result)
+{
+    if (result.saved) {
+        m_window.state().modified = false;
+        m_window.mnu_top[3]->setEnabled(false);
+        // The stored record's item shows its new title, as after a save.
+        const TitleList &list = WindowCommands::attach(m_window).titleList();
+        if (const int row = list.currentIndex(); row >= 0 && !result.savedTitle.isEmpty())
+            m_window.lstHeadsModel->setTitle(row, result.savedTitle);
+    }
+    if (!result.statusText.isEmpty())
+        m_window.ucStatusLeft->setCaption(result.statusText);
+}
+
+QString ExportWiring::sourceLink() const
+{
+    return m_window.mnu_top[11]->data().toString();
+}
+
+void ExportWiring::mnu_export_Click()
+{
+    applyResult(exportToChosenFolder(&m_window, exportSource()));
+}
+
+void ExportWiring::mnu_Print_Click()
+{
+    applyResult(openInEditor(exportSource(), app().programFolder));
+}
+
+void ExportWiring::mnu_viewsrc_Click()
+{
+    openSource(sourceLink(), app().programFolder);
+}
+
+void ExportWiring::mnu_openfile_Click()
+{
+    openSource(sourceLink(), app().programFolder);
+}
+
+void ExportWiring::mnu_openfolder_Click()
+{
+    openSource(mnu_openfolder->data().toString(), app().programFolder);
+}
+
+void ExportWiring::mnu_desklink_Click()
+{
+    const QString text =
+        createDesktopLinkCommand(app().programFolder, app().programName, app().programFile);
+    if (!text.isEmpty())
+        m_window.ucStatusLeft->setCaption(text);
+}
+
+void ExportWiring::ucStatusRight_DblClick()
+{
+    if (mnu_viewsrc->isVisible())
+        mnu_viewsrc_Click();
+}
+
+void ExportWiring::ucStatusRight_MouseUp(qint16 button)
+{
+    if (button != RightButton)
+        return;
+    const SourcePopupPlan plan = sourcePopupPlan(sourceLink(), mnu_viewsrc->isVisible());
+    if (!plan.open)
+        return;
+    mnu_openfolder->setData(plan.folder);
+    mnu_openfolder->setVisible(plan.showOpenFolder);
+    if (QMenu *popup = m_window.findChild<QMenu *>(QStringLiteral("mnu_srcPopUp")))
+        openPopup(popup, QCursor::pos());
+}
+
+} // namespace zettors

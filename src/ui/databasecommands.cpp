@@ -1,0 +1,430 @@
+#include "ui/databasecommands.h"
+
+#include "browse/titlelist_ui.h"
+#include "dialogs/frminput.h"
+#include "editing/recordio_ui.h"
+#include "startup/appstate.h"
+#include "startup/bilingual.h"
+#include "startup/connstring.h"
+#include "startup/settingskeys.h"
+#include "store/records.h"
+#include "store/tables.h"
+#include "ui/frmmain.h"
+#include "ui/prompt.h"
+#include "ui/recordtextbox.h"
+#include "ui/titlelistmodel.h"
+#include "ui/ucstatus.h"
+#include "ui/windowcommands.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace zettors
+{
+
+namespace
+{
+
+const QString kSeparator = QStringLiteral(" - ");
+
+} // namespace
+
+QString databaseEntryCaption(const QString &file, const QString &table)
+{
+    return file + kSeparator + table;
+}
+
+QString entryTable(const QString &caption)
+{
+    const qsizetype at = caption.lastIndexOf(kSeparator);
+    return at < 0 ? QString() : caption.mid(at + kSeparator.size());
+}
+
+QString entryFile(const QString &caption)
+{
+    const qsizetype at = caption.lastIndexOf(kSeparator);
+    return at < 0 ? caption : caption.left(at);
+}
+
+DatabaseCommands::DatabaseCommands(WindowCommands &commands)
+    : QObject(&commands.window()), m_commands(commands), m_window(commands.window()),
+      m_list(commands.titleList())
+{
+    setObjectName(QStringLiteral("databaseCommands"));
+    mnu_switchto = new QMenu(&m_window);
+    mnu_switchto->setObjectName(QStringLiteral("mnu_switchto"));
+    addSwitchEntry();
+    mnu_moverec = new QMenu(&m_window);
+    mnu_moverec->setObjectName(QStringLiteral("mnu_moverec"));
+    addMoveEntry();
+
+    mnu_dbcreate = new QAction(&m_window);
+    mnu_dbcreate->setObjectName(QStringLiteral("mnu_dbcreate"));
+    connect(mnu_dbcreate, &QAction::triggered, this, &DatabaseCommands::mnu_dbcreate_Click);
+    for (int i = 0; i < 3; ++i) {
+        mnu_dbops[i] = new QAction(&m_window);
+        mnu_dbops[i]->setObjectName(QStringLiteral("mnu_dbops_%1").arg(i));
+        connect(mnu_dbops[i], &QAction::triggered, this, [this, i] { mnu_dbops_Click(i); });
+    }
+
+    // The title list's way back when the current file or table is gone.
+    m_list.rebuildDatabaseMenu = [this] {
+        getDataBaseList();
+        return int(mnu_availdb.size());
+    };
+    m_list.databaseMenuCount = [this] { return int(mnu_availdb.size()); };
+    m_list.switchToFirstDatabase = [this] {
+        if (m_switchDepth < 2)
+            mnu_availdb_Click(0);
+    };
+}
+
+QAction *DatabaseCommands::addSwitchEntry()
+{
+    const int index = int(mnu_availdb.size());
+    auto *entry = new QAction(&m_window);
+    entry->setObjectName(QStringLiteral("mnu_availdb_%1").arg(index));
+    entry->setCheckable(true);
+    connect(entry, &QAction::triggered, this, [this, entry, index](bool nowChecked) {
+        // The click has already inverted the mark; the switch sets it.
+        entry->setChecked(!nowChecked);
+        mnu_availdb_Click(index);
+    });
+    mnu_switchto->addAction(entry);
+    mnu_availdb.append(entry);
+    return entry;
+}
+
+QAction *DatabaseCommands::addMoveEntry()
+{
+    const int index = int(mnu_avtables.size());
+    auto *entry = new QAction(&m_window);
+    entry->setObjectName(QStringLiteral("mnu_avtables_%1").arg(index));
+    connect(entry, &QAction::triggered, this, [this, index] { mnu_avtables_Click(index); });
+    mnu_moverec->addAction(entry);
+    mnu_avtables.append(entry);
+    return entry;
+}
+
+void DatabaseCommands::setStatus(const QString &text)
+{
+    m_window.ucStatusLeft->setCaption(text);
+}
+
+// --- the two menus ------------------------------------------------------------
+
+void DatabaseCommands::getDataBaseList()
+{
+    ConnectionState &conn = app().conn;
+    const QString listing = listDbFiles(conn.dbFolder);
+    QMenu *data = m_window.mnu_dbfPopUp;
+    if (listing.isEmpty()) {
+        data->setEnabled(false);
+        data->menuAction()->setEnabled(false);
+        return;
+    }
+    // A file may have appeared since the menu was disabled.
+    data->setEnabled(true);
+    data->menuAction()->setEnabled(true);
+
+    while (mnu_availdb.size() > 1)
+        delete mnu_availdb.takeLast();
+    mnu_availdb.first()->setEnabled(false);
+
+    int n = 0;
+    for (const QString &file : listing.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const QString path = joinPath(conn.dbFolder, file);
+        const QString connString = connStringForFile(path, conn);
+        for (const QString &table : getTables(path, conn).split(QLatin1Char('|'))) {
+            if (table.isEmpty() || !isSnippetTable(connString, table))
+                continue;
+            QAction *entry = n == 0 ? mnu_availdb.first() : addSwitchEntry();
+            entry->setText(databaseEntryCaption(file, table));
+            entry->setData(path);
+            entry->setChecked(false);
+            entry->setEnabled(true);
+            ++n;
+        }
+    }
+}
+
+void DatabaseCommands::setMoveToTables()
+{
+    const QStringList names = getTables(QString(), app().conn).split(QLatin1Char('|'));
+    while (mnu_avtables.size() > 1)
+        delete mnu_avtables.takeLast();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QAction *entry = i == 0 ? mnu_avtables.first() : addMoveEntry();
+        if (!names.at(i).isEmpty()) {
+            entry->setText(names.at(i));
+            entry->setEnabled(true);
+        }
+        entry->setEnabled(entry->text() != app().conn.table);
+    }
+}
+
+void DatabaseCommands::checkCurrentEntry()
+{
+    const QString wanted = databaseEntryCaption(dataSourceName(), app().conn.table);
+    for (QAction *entry : std::as_const(mnu_availdb)) {
+        if (entry->text() == wanted) {
+            entry->setChecked(true);
+            return;
+        }
+    }
+}
+
+int DatabaseCommands::checkedEntry() const
+{
+    for (qsizetype i = 0; i < mnu_availdb.size(); ++i) {
+        if (mnu_availdb.at(i)->isChecked())
+            return int(i);
+    }
+    return -1;
+}
+
+// --- switching ----------------------------------------------------------------
+
+void DatabaseCommands::fillMissingDigests()
+{
+    m_commands.fillMissingDigests();
+}
+
+void DatabaseCommands::mnu_availdb_Click(int index)
+{
+    if (index < 0 || index >= mnu_availdb.size())
+        return;
+    QAction *entry = mnu_availdb.at(index);
+    // Entry 0 names no database until a listing filled it.
+    if (entry->isChecked() || entry->data().toString().isEmpty())
+        return;
+
+    MainState &state = m_window.state();
+    if (!m_window.txtTarget()->isEmpty() && state.modified) {
+        const qint32 shown = m_list.currentRecordId();
+        if (shown > 0 && shown == m_list.listItemId(-1))
+            storeRecordFromWindow(m_window, shown, QString());
+        else
+            insertRecordFromWindow(m_window, m_window.txtTarget()->text());
+        state.modified = false;
+    }
+
+    ConnectionState &conn = app().conn;
+    const QString connString = connStringForFile(entry->data().toString(), conn);
+    conn.connString = splitConnString(connString, 1, conn);
+    const QString caption = entry->text();
+    if (!caption.contains(QStringLiteral(" - ")))
+        return;
+    conn.table = entryTable(caption);
+    writeSetting(Setting::dbConn, connString);
+    writeSetting(Setting::dbTable, conn.table);
+
+    m_list.clearSelection();
+    m_window.showInlineResults(false);
+    state.clearDisplayedRecord();
+    ++m_switchDepth;
+    const bool discovered = m_list.getFieldList();
+    --m_switchDepth;
+    if (discovered) {
+        m_list.getRecSet();
+        if (state.digestMissing)
+            fillMissingDigests();
+        setMoveToTables();
+        for (QAction *other : std::as_const(mnu_availdb))
+            other->setChecked(false);
+        entry->setChecked(true);
+    }
+    m_window.placeBoxFrames();
+}
+
+// --- new database and the table commands ------------------------------------------
+
+void DatabaseCommands::mnu_dbcreate_Click()
+{
+    QString &slot = m_window.state().exchangeSlot;
+    slot = frmInput::databaseMarker();
+    frmInput::ask(slot, &m_window);
+    if (slot == frmInput::databaseMarker())
+        return;
+    QString name = slot;
+    slot.clear();
+    if (name.isEmpty())
+        return;
+    if (!name.contains(QStringLiteral(".mdb"), Qt::CaseInsensitive))
+        name += QStringLiteral(".mdb");
+
+    const ConnectionState &conn = app().conn;
+    const CreateDatabaseResult created =
+        createDatabase(name, conn.dbFolder, conn.templateId, app().chinese);
+    if (created.table.isEmpty()) {
+        ask(created.messageText(), PromptButtons::Ok, PromptIcon::Information, PromptAnswer::Ok);
+        return;
+    }
+    setStatus(L("New database file created: ", "数据库文件新建成功: ") + name);
+
+    getDataBaseList();
+    const QString wanted = databaseEntryCaption(name, created.table);
+    for (int i = 0; i < mnu_availdb.size(); ++i) {
+        if (mnu_availdb.at(i)->text() == wanted)
+            mnu_availdb_Click(i);
+    }
+}
+
+void DatabaseCommands::mnu_dbops_Click(int index)
+{
+    switch (index) {
+    case 0:
+        createTable();
+        break;
+    case 1:
+        renameTable();
+        break;
+    case 2:
+        dropTable();
+        break;
+    default:
+        break;
+    }
+}
+
+void DatabaseCommands::createTable()
+{
+    QString &slot = m_window.state().exchangeSlot;
+    slot.clear();
+    frmInput::ask(slot, &m_window);
+    const QString name = slot;
+    slot.clear();
+    if (name.isEmpty())
+        return;
+
+    const qint64 e = copyTableStructure(app().conn, name);
+    if (e == 0) {
+        getDataBaseList();
+        setMoveToTables();
+        for (int i = 0; i < mnu_availdb.size(); ++i) {
+            if (entryTable(mnu_availdb.at(i)->text()) == name)
+                mnu_availdb_Click(i);
+        }
+        return;
+    }
+    QString message = L("Failed to create new table: ", "新增数据表失败, ");
+    if (e == kErrTableExists)
+        message += L("named table already existed. ", "同名表已存在 ");
+    ask(message + QString::number(e), PromptButtons::Ok, PromptIcon::Exclamation, PromptAnswer::Ok);
+    setStatus(message);
+}
+
+void DatabaseCommands::renameTable()
+{
+    ConnectionState &conn = app().conn;
+    const QString oldName = conn.table;
+    QString &slot = m_window.state().exchangeSlot;
+    slot.clear();
+    if (oldName.isEmpty())
+        return;
+    frmInput::ask(slot, &m_window);
+    const QString newName = slot;
+    slot.clear();
+    if (newName.isEmpty() || newName == oldName)
+        return;
+
+    const qint64 e = zettors::renameTable(conn, oldName, newName);
+    if (e != 0) {
+        ask(QString::number(e), PromptButtons::Ok, PromptIcon::Exclamation, PromptAnswer::Ok,
+            QStringLiteral("Error"));
+        return;
+    }
+    const int checked = checkedEntry();
+    if (checked >= 0) {
+        QAction *entry = mnu_availdb.at(checked);
+        QString caption = entry->text();
+        caption.replace(kSeparator + oldName, kSeparator + newName);
+        entry->setText(caption);
+    }
+    conn.table = newName;
+    // The next start opens the table under its new name.
+    writeSetting(Setting::dbTable, newName);
+    m_window.setWindowTitle(QStringLiteral("Zettors - <") + dataSourceName() + kSeparator +
+                            conn.table + QStringLiteral(">"));
+}
+
+void DatabaseCommands::dropTable()
+{
+    const int checked = checkedEntry();
+    if (checked < 0)
+        return;
+    const QString caption = mnu_availdb.at(checked)->text();
+    const QString file = entryFile(caption);
+    const QString table = entryTable(caption);
+    if (table.isEmpty())
+        return;
+
+    const QString question = app().chinese
+                                 ? QStringLiteral("确实要从数据库 ") + file +
+                                       QStringLiteral(" 中删除表 ") + table + QStringLiteral(" 吗?")
+                                 : QStringLiteral("Are you sure to drop table ") + table +
+                                       QStringLiteral(" from ") + file + QStringLiteral("?");
+    if (ask(question, PromptButtons::YesNo, PromptIcon::Information, PromptAnswer::Yes) !=
+        PromptAnswer::Yes)
+        return;
+
+    const qint64 e = zettors::dropTable(app().conn, table);
+    if (e != 0)
+        ask(QString::number(e), PromptButtons::Ok, PromptIcon::Exclamation, PromptAnswer::Ok,
+            QStringLiteral("Error"));
+    getDataBaseList();
+    setMoveToTables();
+    mnu_availdb_Click(0);
+}
+
+// --- Move to ------------------------------------------------------------------------
+
+void DatabaseCommands::selectOnly(int index)
+{
+    m_list.clearSelection();
+    m_list.selectItem(index);
+    m_list.setCurrentItem(index);
+}
+
+void DatabaseCommands::mnu_avtables_Click(int index)
+{
+    if (index < 0 || index >= mnu_avtables.size())
+        return;
+    MainState &state = m_window.state();
+    if (state.modified)
+        storeRecordFromWindow(m_window, m_list.listItemId(-1), QString());
+
+    const QList<int> selected = m_list.getSelItems();
+    QList<qint32> ids;
+    ids.reserve(selected.size());
+    for (int row : selected)
+        ids.append(m_list.listItemId(row));
+    const QString target = mnu_avtables.at(index)->text();
+
+    bool moved = false;
+    const EngineError copied = copyRecords(app().conn, target, ids);
+    if (copied.isError()) {
+        setStatus(L("Failed to copy records.", "记录复制失败。"));
+    } else if (delRecord(app().conn, ids).error.isError()) {
+        setStatus(L("Failed to delete source records.", "源记录删除失败。"));
+    } else {
+        moved = true;
+        m_list.removeItems(selected);
+        const QString count = QString::number(selected.size());
+        setStatus(app().chinese ? count + QStringLiteral(" 条记录已移动至 ") + target
+                                : count + QStringLiteral(" record(s) moved to ") + target);
+    }
+
+    const int first = moved && !selected.isEmpty() ? selected.first() : 0;
+    if (m_list.count() > first) {
+        selectOnly(first);
+    } else if (m_list.count() == 0) {
+        m_window.txtTarget()->setBoxText(QString());
+        state.clearDisplayedRecord();
+        state.modified = false;
+    } else {
+        selectOnly(m_list.count() - 1);
+    }
+}
+
+} // namespace zettors

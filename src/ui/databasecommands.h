@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QMenu;
+
+namespace zettors
+{
+
+class TitleList;
+class WindowCommands;
+class frmMain;
+
+// The database menu (Switch to) and the Move-to menu, the switch between
+// databases and tables, New Database, the table commands and moving records
+// to another table. The window owns it (a child object).
+//
+// Switch-to entries: caption "<file> - <table>", data = the file's full path.
+// Entry 0 always exists.
+class DatabaseCommands final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DatabaseCommands)
+
+public:
+    explicit DatabaseCommands(WindowCommands &commands);
+
+    // Rebuilds the database menu: one entry per snippet table of every
+    // database file in the database folder. With no database file at all the
+    // Data menu is disabled and the entries stay as they were.
+    void getDataBaseList();
+    // Rebuilds the Move-to menu: every table of the current database, the
+    // current one disabled.
+    void setMoveToTables();
+    // Switches to the database and table of entry index.
+    void mnu_availdb_Click(int index);
+    void mnu_dbcreate_Click();
+    // 0 Create Table, 1 Rename Table, 2 Drop Table.
+    void mnu_dbops_Click(int index);
+    // Moves the selected records into the table of Move-to entry index.
+    void mnu_avtables_Click(int index);
+
+    // Checks the first entry captioned "<file> - <table>" of the current
+    // connection (start-up).
+    void checkCurrentEntry();
+    int checkedEntry() const; // -1 when none
+
+    QMenu *mnu_switchto = nullptr;
+    QList<QAction *> mnu_availdb;
+    QMenu *mnu_moverec = nullptr;
+    QList<QAction *> mnu_avtables;
+    QAction *mnu_dbcreate = nullptr;
+    QAction *mnu_dbops[3] = {};
+
+private:
+    QAction *addSwitchEntry();
+    QAction *addMoveEntry();
+    void createTable();
+    void renameTable();
+    void dropTable();
+    void setStatus(const QString &text);
+    void selectOnly(int index);
+
+    void fillMissingDigests();
+
+    WindowCommands &m_commands;
+    frmMain &m_window;
+    TitleList &m_list;
+    // A switch that ends in a further switch to the first entry (the file or
+    // table of the entry is gone) does not start yet another one.
+    int m_switchDepth = 0;
+};
+
+// "<file> - <table>": the caption of a database menu entry.
+QString databaseEntryCaption(const QString &file, const QString &table);
+// The caption's table part: the text after its last " - "; empty without one.
+QString entryTable(const QString &caption);
+// The caption's file part: the text before its last " - "; the whole caption without one.
+QString entryFile(const QString &caption);
+
+} // namespace zettors

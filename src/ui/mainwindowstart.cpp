@@ -1,0 +1,91 @@
+#include "ui/mainwindowstart.h"
+
+#include "browse/titlelist_ui.h"
+#include "editing/recordcommands_ui.h"
+#include "editing/recordio_ui.h"
+#include "startup/appstate.h"
+#include "startup/commandline.h"
+#include "startup/settingskeys.h"
+#include "store/dblocation.h"
+#include "ui/frmmain.h"
+#include "ui/instancestartup.h"
+#include "ui/prompt.h"
+#include "ui/windowcommands.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+
+namespace zettors
+{
+
+namespace
+{
+
+// /add [link]: the clipboard's text becomes a record with that link. Without
+// text on the clipboard nothing happens.
+void addFromClipboard(frmMain &window, const QString &link)
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasText())
+        return;
+    insertRecordFromWindow(window, QGuiApplication::clipboard()->text(), link);
+}
+
+} // namespace
+
+void settleDatabase()
+{
+    DbLocationInput input;
+    input.programFolder = app().programFolder;
+    input.dbConn = readSetting(Setting::dbConn);
+    input.dbTable = readSetting(Setting::dbTable);
+    input.dbParent = [](const QString &defaultFolder) {
+        return readSetting(Setting::dbParent, defaultFolder);
+    };
+    input.templateId = app().conn.templateId;
+    input.chinese = app().chinese;
+    const DbLocation location = chooseDatabase(input);
+    app().conn = location.state;
+    if (!location.creationMessage.isEmpty())
+        ask(location.creationMessage, PromptButtons::Ok, PromptIcon::Information, PromptAnswer::Ok);
+}
+
+void initialiseMainWindow(frmMain &window, const QStringList &arguments,
+                          const std::function<void(const FirstStartPlan &)> &importArguments)
+{
+    WindowCommands &commands = WindowCommands::attach(window);
+    TitleList &list = commands.titleList();
+    list.setOrderByTitle(readSettingIsOne(Setting::obTitle));
+    if (!list.getFieldList())
+        return;
+    list.getRecSet();
+    if (window.state().digestMissing)
+        commands.fillMissingDigests();
+
+    const FirstStartPlan plan = planFirstStart(arguments);
+    if (plan.add)
+        addFromClipboard(window, plan.addLink);
+    if (importArguments && (!plan.importFolder.isEmpty() || !plan.paths.isEmpty()))
+        importArguments(plan);
+}
+
+int runMainWindow(QApplication &application)
+{
+    const QStringList arguments = application.arguments().mid(1);
+    const InstanceStartup instance = startAsInstance(&application, arguments);
+    if (instance.endNow)
+        return 0;
+    settleDatabase();
+    frmMain window;
+    WindowCommands &commands = WindowCommands::attach(window);
+    connectToWindow(
+        instance.instance, &window,
+        [&window](const QString &link) { window.state().setHandOverLink(link); },
+        [&commands] { commands.commands().mnu_Paste_Click(); });
+    initialiseMainWindow(window, arguments);
+    window.show();
+    return application.exec();
+}
+
+} // namespace zettors

@@ -1,0 +1,161 @@
+#pragma once
+
+// The real main window with its import and export commands, initialised the
+// way start-up does it, over a snippet table in a fresh temporary folder.
+// Questions, folder choices and launches are scripted; rows are read back with
+// plain SQL.
+
+#include "snippetfixture.h"
+#include "startup/appstate.h"
+#include "transfer/exportwiring_ui.h"
+#include "transfer/importcommands_ui.h"
+#include "ui/folderpicker.h"
+#include "ui/frmmain.h"
+#include "ui/launcher.h"
+#include "ui/menutree_init.h"
+#include "ui/prompt.h"
+#include "ui/titlelistmodel.h"
+#include "ui/ucstatus.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+
+namespace zettors::test
+{
+
+// Every caption the left status pane takes, in order.
+class StatusTexts final : public QObject
+{
+public:
+    explicit StatusTexts(ucStatus *pane) : QObject(pane), m_pane(pane)
+    {
+        pane->lblCaption->installEventFilter(this);
+    }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The pane repeats its caption as its tool tip on every change.
+        if (watched == m_pane->lblCaption && event->type() == QEvent::ToolTipChange)
+            texts.append(m_pane->Caption());
+        return false;
+    }
+
+private:
+    ucStatus *m_pane;
+};
+
+class ImportWindow final
+{
+public:
+    ImportWindow()
+    {
+        AppState &state = app();
+        state = AppState{};
+        state.portable = true;
+        state.programFolder = m_db.path("prog");
+        QDir().mkpath(state.programFolder);
+        state.programName = QStringLiteral("zettors");
+        state.programFile = state.programFolder + QStringLiteral("/zettors");
+        state.settingsFile = state.programFolder + QStringLiteral("/zettors.ini");
+        state.logFile = state.programFolder + QStringLiteral("/zettors.log");
+        state.handOverFile = state.programFolder + QStringLiteral("/snippet.tmp");
+        state.conn = m_db.conn();
+    }
+    ~ImportWindow()
+    {
+        m_window.reset();
+        app() = AppState{};
+    }
+    Q_DISABLE_COPY_MOVE(ImportWindow)
+
+    // Builds the window as start-up does and carries out `arguments` as this
+    // start's command line.
+    frmMain &open(const QStringList &arguments = {})
+    {
+        m_window = std::make_unique<frmMain>();
+        m_status = new StatusTexts(m_window->ucStatusLeft);
+        m_imports = &ImportCommands::attach(*m_window);
+        m_exports = &ExportWiring::attach(*m_window);
+        InitialisationSteps steps;
+        steps.arguments = arguments;
+        steps.importArguments = [this](const FirstStartPlan &plan) {
+            m_imports->carryOutCommandLine(plan);
+        };
+        initialiseWindow(*m_window, steps);
+        m_window->resize(900, 600);
+        m_window->show();
+        return *m_window;
+    }
+
+    SnippetFixture &db() { return m_db; }
+    frmMain &window() const { return *m_window; }
+    ImportCommands &imports() const { return *m_imports; }
+    ExportWiring &exports() const { return *m_exports; }
+    QAction *action(const QString &name) const { return m_window->findChild<QAction *>(name); }
+
+    // A file under the test folder with this text (folders made as needed).
+    QString writeFile(const QString &relative, const QByteArray &bytes)
+    {
+        const QString path = m_db.path(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qWarning() << "cannot write" << path;
+        return path;
+    }
+    QString makeFolder(const QString &relative)
+    {
+        const QString path = m_db.path(relative);
+        QDir().mkpath(path);
+        return path;
+    }
+
+    QStringList titles() const
+    {
+        QStringList result;
+        const TitleListModel &model = *m_window->lstHeadsModel;
+        for (int row = 0; row < model.count(); ++row)
+            result.append(model.title(row));
+        return result;
+    }
+    // Every stored record as "title|text|link", ordered by title.
+    QStringList records()
+    {
+        Connection db(m_db.conn().connString);
+        Statement rows(db, QStringLiteral("SELECT ZTHEAD, ZTTEXT, ZTLINK FROM %1 ORDER BY ZTHEAD")
+                               .arg(quoteIdentifier(m_db.conn().table)));
+        QStringList result;
+        while (rows.next())
+            result.append(rows.text(0) + u'|' + rows.text(1) + u'|' + rows.text(2));
+        return result;
+    }
+    QStringList questions() const
+    {
+        QStringList texts;
+        for (const PromptQuestion &question : prompt.asked())
+            texts.append(question.text);
+        return texts;
+    }
+    QString status() const { return m_window->ucStatusLeft->Caption(); }
+    QStringList statusHistory() const { return m_status->texts; }
+
+    ScriptedPrompt prompt;
+    ScriptedFolderPicker picker;
+    ScriptedLauncher launcher;
+
+private:
+    SnippetFixture m_db;
+    std::unique_ptr<frmMain> m_window;
+    StatusTexts *m_status = nullptr;
+    ImportCommands *m_imports = nullptr;
+    ExportWiring *m_exports = nullptr;
+};
+
+} // namespace zettors::test
