@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace zettors::test
@@ -138,9 +139,12 @@ public:
     }
 
     // Creates the window and runs its initialisation.
-    frmMain &open()
+    // before: what the start builds on the window ahead of the initialisation.
+    frmMain &open(const std::function<void(frmMain &)> &before = {})
     {
         m_window = std::make_unique<frmMain>();
+        if (before)
+            before(*m_window);
         m_statusTexts = new StatusRecorder(m_window->ucStatusLeft);
         initialiseWindow(*m_window);
         m_window->show();

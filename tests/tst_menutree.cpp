@@ -2,6 +2,8 @@
 
 #include "browse/titlelist_ui.h"
 #include "startup/settingskeys.h"
+#include "transfer/exportwiring_ui.h"
+#include "transfer/importcommands_ui.h"
 #include "ui/databasecommands.h"
 #include "ui/recordtextbox.h"
 #include "ui/twips.h"
@@ -231,6 +233,7 @@ private slots:
     void wholeTree();
     void labelsAndCorner_data();
     void labelsAndCorner();
+    void keysAreUnique_data();
     void keysAreUnique();
     void keysWinOverTextBoxes_data();
     void keysWinOverTextBoxes();
@@ -312,11 +315,33 @@ void tst_menutree::labelsAndCorner()
             window.menuBar()->actionGeometry(window.mnu_top[10]).right());
 }
 
+void tst_menutree::keysAreUnique_data()
+{
+    QTest::addColumn<bool>("asTheProgramStarts");
+    QTest::newRow("menu tree alone") << false;
+    // The start makes the import and export entries before the initialisation.
+    QTest::newRow("with import and export") << true;
+}
+
 void tst_menutree::keysAreUnique()
 {
+    QFETCH(bool, asTheProgramStarts);
     MenuWindow w;
     oneRecord(w);
-    frmMain &window = w.open();
+    frmMain &window = w.open([asTheProgramStarts](frmMain &created) {
+        if (asTheProgramStarts) {
+            ImportCommands::attach(created);
+            ExportWiring::attach(created);
+        }
+    });
+    // One action per entry name.
+    QSet<QString> names;
+    for (const QAction *entry : window.findChildren<QAction *>()) {
+        if (entry->objectName().isEmpty())
+            continue;
+        QVERIFY2(!names.contains(entry->objectName()), qPrintable(entry->objectName()));
+        names.insert(entry->objectName());
+    }
     // Two entries with one key would make the key do nothing at all.
     QHash<QString, QString> owners;
     for (const QAction *entry : window.findChildren<QAction *>()) {

@@ -1,5 +1,7 @@
 #include "dialogs/frminput.h"
 
+#include "ui/windowservices.h"
+
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "startup/clock.h"
@@ -35,6 +37,7 @@ frmInput::frmInput(QString &slot, QWidget *owner) : QDialog(owner), m_slot(slot)
 {
     setObjectName(QStringLiteral("frmInput"));
     setModal(true);
+    setIcon(this, QStringLiteral("TABLE"), true);
     lblTableName = new QLabel(this);
     lblTableName->setObjectName(QStringLiteral("lblTableName"));
     txtTableName = new QLineEdit(this);

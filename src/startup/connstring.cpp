@@ -1,5 +1,7 @@
 #include "startup/connstring.h"
 
+#include "resources/stringtable.h"
+
 #include "startup/appstate.h"
 
 #include <QDir>
@@ -25,8 +27,7 @@ QString templateFileName(const QString &templateId)
 
 QString connStringTemplate(const QString &templateId)
 {
-    return QString::fromLatin1(templateId == QLatin1String("104") ? kConnTemplate104
-                                                                  : kConnTemplate103);
+    return resourceString(templateId == QLatin1String("104") ? 104 : 103);
 }
 
 QString joinPath(const QString &folder, const QString &name)

@@ -12,12 +12,8 @@ struct ConnectionState {
     QString connString, table, dbFolder, templateId = "103";
 };
 
-// The connection-string templates (string resources 103 and 104). Note the
-// blank after the semicolon in 104.
-inline constexpr char kConnTemplate103[] =
-    "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=Zettors.mdb";
-inline constexpr char kConnTemplate104[] =
-    "Provider=Microsoft.ACE.OLEDB.12.0; Data Source=Zettors.accdb";
+// The connection-string templates are string resources 103 and 104
+// (resources/stringtable.h).
 // The extensions that mark a data source as a file, in the order they are tried.
 inline constexpr char kDbFileExtensions[] = "mdb,accdb,xls,xlsx,xlsb,csv,dbf";
 // The table a data source that is not such a file starts with.

@@ -195,7 +195,7 @@ QString desktopEntryPath(const QString &shortcutPath)
 
 QString programIconName()
 {
-    return QStringLiteral("accessories-text-editor");
+    return QStringLiteral("zettors");
 }
 
 qint64 createShortcut(const QString &shortcutPath, const QString &targetPath,

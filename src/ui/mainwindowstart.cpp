@@ -1,19 +1,17 @@
 #include "ui/mainwindowstart.h"
 
 #include "browse/titlelist_ui.h"
-#include "editing/recordcommands_ui.h"
 #include "editing/recordio_ui.h"
 #include "startup/appstate.h"
 #include "startup/commandline.h"
 #include "startup/settingskeys.h"
 #include "store/dblocation.h"
 #include "ui/frmmain.h"
-#include "ui/instancestartup.h"
 #include "ui/prompt.h"
 #include "ui/windowcommands.h"
 
-#include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QMimeData>
 
 namespace zettors
@@ -68,24 +66,6 @@ void initialiseMainWindow(frmMain &window, const QStringList &arguments,
         addFromClipboard(window, plan.addLink);
     if (importArguments && (!plan.importFolder.isEmpty() || !plan.paths.isEmpty()))
         importArguments(plan);
-}
-
-int runMainWindow(QApplication &application)
-{
-    const QStringList arguments = application.arguments().mid(1);
-    const InstanceStartup instance = startAsInstance(&application, arguments);
-    if (instance.endNow)
-        return 0;
-    settleDatabase();
-    frmMain window;
-    WindowCommands &commands = WindowCommands::attach(window);
-    connectToWindow(
-        instance.instance, &window,
-        [&window](const QString &link) { window.state().setHandOverLink(link); },
-        [&commands] { commands.commands().mnu_Paste_Click(); });
-    initialiseMainWindow(window, arguments);
-    window.show();
-    return application.exec();
 }
 
 } // namespace zettors

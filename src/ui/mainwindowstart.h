@@ -6,8 +6,6 @@
 
 #include <functional>
 
-class QApplication;
-
 namespace zettors
 {
 
@@ -26,12 +24,5 @@ void settleDatabase();
 // an /import folder and the paths go to importArguments, when it is set.
 void initialiseMainWindow(frmMain &window, const QStringList &arguments,
                           const std::function<void(const FirstStartPlan &)> &importArguments = {});
-
-// The rest of the start once the program files and the language are fixed:
-// hands the command line to a running instance and returns 0, or becomes the
-// running instance, settles the database, builds and initialises the main
-// window (which then serves later starts' /add links and Paste New), shows
-// it and runs the event loop.
-int runMainWindow(QApplication &application);
 
 } // namespace zettors

@@ -1,5 +1,7 @@
 #include "ui/menutree.h"
 
+#include "ui/windowservices.h"
+
 #include "browse/recorddisplay_ui.h"
 #include "browse/stickycommands_ui.h"
 #include "browse/titlelist_ui.h"
@@ -295,12 +297,12 @@ void MenuTree::showOptions(int tab)
     QAction *onTop = action(QStringLiteral("mnu_ontop"));
     const bool wasOnTop = onTop->isChecked();
     if (wasOnTop)
-        setWindowTopMost(&m_window, false);
+        setTopMost(&m_window, false);
     m_window.state().startTab = qint16(tab);
     if (showOptionsDialog)
         showOptionsDialog(tab);
     if (wasOnTop)
-        setWindowTopMost(&m_window, true);
+        setTopMost(&m_window, true);
 }
 
 void MenuTree::mnu_help_Click()
@@ -320,7 +322,7 @@ void MenuTree::mnu_quit_Click()
 
 void MenuTree::mnu_ontop_Click()
 {
-    setWindowTopMost(&m_window, action(QStringLiteral("mnu_ontop"))->isChecked());
+    setTopMost(&m_window, action(QStringLiteral("mnu_ontop"))->isChecked());
 }
 
 // --- keys and labels ------------------------------------------------------------
@@ -391,18 +393,6 @@ bool MenuTree::eventFilter(QObject *watched, QEvent *event)
 }
 
 // --- helpers ----------------------------------------------------------------------
-
-void setWindowTopMost(QWidget *window, bool onTop)
-{
-    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
-        return;
-    const QRect place = window->geometry();
-    const bool visible = window->isVisible();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    window->setGeometry(place);
-    if (visible)
-        window->show();
-}
 
 int listItemFromPoint(QWidget *control, double x, double y)
 {

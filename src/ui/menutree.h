@@ -91,8 +91,6 @@ private:
     QMenuBar *m_rightEnd = nullptr;
 };
 
-// Puts the window above all others or back among them, keeping its place and size.
-void setWindowTopMost(QWidget *window, bool onTop);
 
 // The index of the list item under the point (x, y in twips, relative to the
 // list), edges included; -1 when none or when control is not a list.

@@ -1,5 +1,7 @@
 #include "ui/menutree_init.h"
 
+#include "ui/fontchoice.h"
+
 #include "browse/recorddisplay_ui.h"
 #include "browse/titlelist_ui.h"
 #include "startup/settingskeys.h"
@@ -10,7 +12,6 @@
 #include "ui/windowcommands.h"
 
 #include <QAction>
-#include <QFontDatabase>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
@@ -25,17 +26,6 @@ void run(const std::function<void()> &step)
 {
     if (step)
         step();
-}
-
-// The lists' first font, before any display setting is applied.
-QString listFontName()
-{
-    const QStringList families = QFontDatabase::families();
-    for (const char *name : {"Tahoma", "MS Sans Serif"}) {
-        if (families.contains(QLatin1String(name)))
-            return QString::fromLatin1(name);
-    }
-    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 
 } // namespace
@@ -62,7 +52,7 @@ void initialiseWindow(frmMain &window, const InitialisationSteps &steps)
     // 3. The status panes' character set needs nothing: fonts are Unicode.
 
     // 4. Both lists.
-    QFont listFont(listFontName());
+    QFont listFont(defaultFontName());
     listFont.setPointSize(8);
     window.lstHeads->setFont(listFont);
     window.lstInLineSrch->setFont(listFont);

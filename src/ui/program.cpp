@@ -1,5 +1,7 @@
 #include "ui/program.h"
 
+#include "ui/displaywiring.h"
+
 #include "editing/recordcommands_ui.h"
 #include "startup/appstate.h"
 #include "startup/language.h"
@@ -54,6 +56,7 @@ int runProgram(QApplication &application)
         [&window] { WindowCommands::attach(window).commands().mnu_Paste_Click(); });
 
     InitialisationSteps steps;
+    attachDisplay(window, steps);
     steps.arguments = arguments;
     steps.importArguments = [&imports](const FirstStartPlan &plan) {
         imports.carryOutCommandLine(plan);
