@@ -2,6 +2,7 @@
 // search: each must end with its message or log line, and the records that
 // were stored before must come out of it unchanged.
 
+#include "importwindow.h"
 #include "maintenance_fixture.h"
 #include "officefixtures.h"
 
@@ -15,8 +16,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QTest>
+#include <QUrl>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -145,10 +150,21 @@ private slots:
                                      .arg(QString::fromLocal8Bit(strerror(errno)))));
             m_mounted = folder;
         }
-        const QString dbPath = folder + QStringLiteral("/bad.mdb");
+        // Files reach the real window as a drop, the way users bring them.
+        static const QStringList windowKinds = {"empty", "binary",    "huge",    "encrypted",
+                                                "bomb",  "emptyrows", "newline", "badutf8"};
+        std::optional<ImportWindow> w;
         ConnectionState conn;
-        QVERIFY(makeSnippetDatabase(dbPath, table, conn));
-        conn.dbFolder = folder;
+        QString dbPath = folder + QStringLiteral("/bad.mdb");
+        if (windowKinds.contains(kind)) {
+            w.emplace();
+            conn = w->db().conn();
+            folder = w->db().path(QString());
+            dbPath = dataSourceOf(conn.connString);
+        } else {
+            QVERIFY(makeSnippetDatabase(dbPath, table, conn));
+            conn.dbFolder = folder;
+        }
         for (int k = 0; k < 3; ++k)
             QVERIFY(plantRow(conn, {QStringLiteral("kept %1").arg(k),
                                     QStringLiteral("kept text %1\r\nwith %% and _").arg(k),
@@ -157,35 +173,41 @@ private slots:
                                     {},
                                     {}}) > 0);
         const QList<Stored> before = storedRecords(conn);
+        if (w)
+            w->open();
+        const auto drop = [&](const QString &dropped) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(dropped)});
+            w->imports().dropData(data);
+        };
 
         QStringList questions;
-        ImportCallbacks callbacks;
-        callbacks.ask = [&](const QString &q) {
-            questions.append(q);
-            return false;
-        };
-        QStringList messages;
-        callbacks.insertFailed = [&](const QString &m) { messages.append(m); };
-        Importer importer(conn, m_env->path(QStringLiteral("z.ini")), callbacks);
+        QStringList messages; // message boxes and the texts of failures
         QString path;
         const auto importOne = [&](const QString &name, const QByteArray &bytes) {
-            path = m_env->path(name);
-            QVERIFY(writeBytes(path, bytes));
-            importer.importFile(path, true, true);
+            path = w->writeFile(name, bytes);
+            drop(path);
         };
 
         if (kind == QLatin1String("empty")) {
             importOne(QStringLiteral("empty.txt"), QByteArray());
+            QCOMPARE(storedRecords(conn).last().text, QString()); // an empty record, as asked
         } else if (kind == QLatin1String("binary")) {
             importOne(QStringLiteral("program.txt"), binaryBytes());
+            // Control characters are tidied away; a NUL would cut the text short.
+            const QString text = storedRecords(conn).last().text;
+            QVERIFY(text.size() > 1000);
+            QVERIFY(!text.contains(QChar(0)));
         } else if (kind == QLatin1String("huge")) {
-            path = m_env->path(QStringLiteral("huge.txt"));
+            path = w->db().path(QStringLiteral("huge.txt"));
             {
                 QFile file(path);
                 QVERIFY(file.open(QIODevice::WriteOnly));
                 QVERIFY(file.resize(100 * 1024 * 1024)); // sparse: costs no disk
             }
-            importer.importFile(path, true, true);
+            w->prompt.enqueue(PromptAnswer::No);
+            drop(path);
+            questions = w->questions();
             QCOMPARE(questions.size(), 1);
             QVERIFY(questions.at(0).startsWith(
                 QStringLiteral("Are you sure you want to load this large file?")));
@@ -194,18 +216,18 @@ private slots:
         } else if (kind == QLatin1String("encrypted")) {
             importOne(QStringLiteral("secret.docx"), compoundFile("EncryptedPackage"));
         } else if (kind == QLatin1String("bomb")) {
-            path = m_env->path(QStringLiteral("bomb.xlsx"));
+            path = w->db().path(QStringLiteral("bomb.xlsx"));
             // 300 MiB of blanks pack into a few hundred KiB.
             const QByteArray inflated = QByteArray("<workbook>") + QByteArray(300 << 20, ' ');
             QVERIFY(writeZip(path, {{QStringLiteral("[Content_Types].xml"), "<Types/>"},
                                     {QStringLiteral("_rels/.rels"), rootRels("xl/workbook.xml")},
                                     {QStringLiteral("xl/workbook.xml"), inflated}}));
             QVERIFY(QFileInfo(path).size() < 10 << 20);
-            importer.importFile(path, true, true);
+            drop(path);
         } else if (kind == QLatin1String("emptyrows")) {
-            path = m_env->path(QStringLiteral("rows.xlsx"));
+            path = w->db().path(QStringLiteral("rows.xlsx"));
             QVERIFY(writeXlsx(path, {{QStringLiteral("Sheet1"), emptyRowsSheet()}}));
-            importer.importFile(path, true, true);
+            drop(path);
         } else if (kind == QLatin1String("newline")) {
             importOne(QStringLiteral("two\nlines.txt"),
                       "text of a file with a newline in its name");
@@ -216,16 +238,17 @@ private slots:
             // The name's bytes are not UTF-8. File names go through Qt's
             // UTF-8 decoding, which cannot give those bytes back, so the file
             // is found by the walk but reported missing when it is read.
-            const QString sub = m_env->path(QStringLiteral("odd"));
+            const QString sub = w->makeFolder(QStringLiteral("odd"));
             QVERIFY(QDir().mkpath(sub));
             const QByteArray raw = QFile::encodeName(sub) + "/bad\xff\xfe name.txt";
             const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
             QVERIFY(fd >= 0);
             QCOMPARE(::write(fd, "odd name text", 13), ssize_t(13));
             ::close(fd);
-            const FolderImportResult result = importer.importFolder(sub);
+            w->prompt.enqueue(PromptAnswer::Yes); // the dropped folder's question
+            drop(sub);
             ::unlink(raw.constData());
-            QCOMPARE(result.files, 1);
+            QCOMPARE(w->prompt.asked().size(), 1);
             path = sub + QStringLiteral("/") + QFile::decodeName("bad\xff\xfe name.txt");
         } else if (kind == QLatin1String("readonly")) {
             if (m_mounted.isEmpty())
@@ -291,6 +314,10 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
+        if (w)
+            for (const PromptQuestion &asked : w->prompt.asked())
+                if (asked.buttons == PromptButtons::Ok)
+                    messages.append(asked.text);
         const QStringList log = logMessages();
         const QStringList shown = messages.filter(QRegularExpression(QStringLiteral(".")));
         for (const QString &message : shown)
@@ -312,10 +339,25 @@ private slots:
         const QList<Stored> after = storedRecords(conn);
         QCOMPARE(after.size(), before.size() + newRecords);
         QCOMPARE(after.mid(0, before.size()), before);
-        Connection db(conn.connString);
-        Statement check(db, QStringLiteral("PRAGMA integrity_check"));
-        QVERIFY(check.next());
-        QCOMPARE(check.text(0), QStringLiteral("ok"));
+        {
+            Connection db(conn.connString);
+            Statement check(db, QStringLiteral("PRAGMA integrity_check"));
+            QVERIFY(check.next());
+            QCOMPARE(check.text(0), QStringLiteral("ok"));
+        }
+
+        if (w) {
+            // The window is still usable: nothing left waiting for an answer,
+            // its list shows what is stored, and the next drop imports.
+            QVERIFY(w->window().isVisible() && w->window().isEnabled());
+            QCOMPARE(w->prompt.unanswered(), 0);
+            QCOMPARE(w->prompt.pending(), 0);
+            QCOMPARE(w->titles().size(), after.size());
+            const QString good = w->writeFile(QStringLiteral("good.txt"), "a good file");
+            drop(good);
+            QCOMPARE(w->titles().value(0), QStringLiteral("good"));
+            QCOMPARE(storedRecords(conn).size(), after.size() + 1);
+        }
     }
 
 private:
@@ -323,5 +365,5 @@ private:
     QString m_mounted;
 };
 
-QTEST_GUILESS_MAIN(TestBadInput)
+QTEST_MAIN(TestBadInput)
 #include "tst_badinput.moc"
