@@ -6,6 +6,7 @@
 #include "maintenance_fixture.h"
 #include "officefixtures.h"
 
+#include "browse/inlinefind.h"
 #include "browse/titlequery.h"
 #include "startup/appstate.h"
 #include "store/maintenance.h"
@@ -126,6 +127,8 @@ private slots:
         QTest::newRow("table named with quotes and brackets")
             << "table" << QStringLiteral("Bob's \"odd\" [table]]") << "" << 1;
         QTest::newRow("keywords full of SQL and wildcards") << "keywords" << memo << "" << 0;
+        QTest::newRow("find pattern whose backtracking explodes")
+            << "backtracking" << memo << "" << 0;
     }
 
     void inputs()
@@ -289,6 +292,17 @@ private slots:
             QVERIFY2(!found.error.isError(), qPrintable(found.messageText()));
             QCOMPARE(found.rows.size(), 1);
             QVERIFY(!delDupRec(conn).error.isError());
+        } else if (kind == QLatin1String("backtracking")) {
+            // Nested repeats over a long line that cannot match try every way
+            // of splitting it; the engine's match limit ends that line's
+            // search, and the lines after it are still searched.
+            const QString record = QString(20000, QLatin1Char('a')) + QStringLiteral("b\r\n") +
+                                   QString(30, QLatin1Char('a')) + QStringLiteral("!\r\naaa");
+            const InlineSearch found = searchInline(record, QStringLiteral("(a+)+$"));
+            QCOMPARE(int(found.outcome), int(InlineSearch::Outcome::Done));
+            QCOMPARE(found.matches.size(), 1);
+            QCOMPARE(found.matches.first().offset, 20036);
+            QCOMPARE(found.matches, QList<InlineMatch>({{20036, QStringLiteral("aaa")}}));
         } else if (kind == QLatin1String("keywords")) {
             const QList<QPair<QString, int>> keywords = {
                 {QStringLiteral("'; DROP TABLE \"Memo\"; --"), 0},
