@@ -5,6 +5,7 @@
 #include "browsewindow.h"
 #include "startup/clock.h"
 #include "store/engine.h"
+#include "ui/windowservices.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -385,6 +386,21 @@ private slots:
         QVERIFY(!w.state().modified);
         QVERIFY(!w.window().mnu_top[3]->isEnabled());
         QCOMPARE(w.target()->text(), QStringLiteral("plain body"));
+    }
+
+    void marginsAreNoEdit()
+    {
+        BrowseWindow w;
+        w.db().addRow("plain", "plain body", "2024-01-01 00:00:00");
+        QVERIFY(w.open());
+        setTextMargins(&w.window(), 1, 1);
+        setTextMargins(&w.window(), 3, 3);
+        QVERIFY(!w.state().modified);
+        QVERIFY(!w.window().mnu_top[3]->isEnabled());
+        // Typing after a margin change still counts.
+        w.typeIntoRecord("x");
+        QVERIFY(w.state().modified);
+        QVERIFY(w.window().mnu_top[3]->isEnabled());
     }
 
     void closeQuestion_data()

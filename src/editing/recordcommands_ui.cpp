@@ -13,6 +13,7 @@
 #include "ui/recordtextbox.h"
 #include "ui/titlelistmodel.h"
 #include "ui/ucstatus.h"
+#include "ui/windowservices.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -116,10 +117,18 @@ RecordCommands::RecordCommands(frmMain &window, TitleList &list, RecordDisplay &
     connect(window.mnu_top[8], &QAction::triggered, this, &RecordCommands::mnu_chkwrap_Click);
 
     for (RecordTextBox *box : {window.txtShowWrap, window.txtShowNoWrap}) {
-        connect(box, &QPlainTextEdit::textChanged, this, [this] {
-            m_window.state().modified = true;
-            m_window.mnu_top[3]->setEnabled(true);
-        });
+        // The inner margin belongs to the box's document, so setting it raises
+        // the change notification although the text stays; that is no edit.
+        connect(box, &QPlainTextEdit::textChanged, this,
+                [this, box, margin = box->document()->documentMargin()]() mutable {
+                    const qreal now = box->document()->documentMargin();
+                    if (now != margin) {
+                        margin = now;
+                        return;
+                    }
+                    m_window.state().modified = true;
+                    m_window.mnu_top[3]->setEnabled(true);
+                });
     }
 
     list.deleteRecords = [this] { mnu_sqlman_Click(2); };
@@ -329,6 +338,7 @@ void RecordCommands::switchWrap()
 
     RecordTextBox *target = m_display.txtTarget();
     target->setFocus(Qt::OtherFocusReason);
+    setTextMargins(&m_window, 1, 1);
     target->scrollCaret();
 }
 
