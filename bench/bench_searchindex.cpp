@@ -9,6 +9,7 @@
 // The largest corpus has titles and short bodies (40 to 240 characters).
 
 #include "common/corpus.h"
+#include "common/timing.h"
 
 #include "browse/titlequery.h"
 #include "startup/appstate.h"
@@ -41,26 +42,10 @@ namespace
 
 int g_runs = 5;
 
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype mid = values.size() / 2;
-    return values.size() % 2 ? values.at(mid) : (values.at(mid - 1) + values.at(mid)) / 2;
-}
-
 double timeMs(const std::function<void()> &work, int runs = g_runs)
 {
-    QList<double> times;
     work(); // warm the cache and the prepared pattern
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.append(double(timer.nsecsElapsed()) / 1e6);
-    }
-    return median(times);
+    return medianMs(runs, work);
 }
 
 // A connection without the program's functions: SQLite's own LIKE.

@@ -5,6 +5,7 @@
 //   bench_store [--sizes 10000,100000] [--runs 5]
 
 #include "common/corpus.h"
+#include "common/timing.h"
 
 #include "browse/titlequery.h"
 #include "startup/appstate.h"
@@ -30,31 +31,6 @@ namespace
 {
 
 int g_runs = 5;
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype mid = values.size() / 2;
-    return values.size() % 2 ? values.at(mid) : (values.at(mid - 1) + values.at(mid)) / 2;
-}
-
-// Median wall time in milliseconds of runs calls; prepare runs untimed first.
-double timeMs(int runs, const std::function<void()> &work,
-              const std::function<void()> &prepare = {})
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        if (prepare)
-            prepare();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.append(double(timer.nsecsElapsed()) / 1e6);
-    }
-    return median(times);
-}
 
 void printHeader()
 {
@@ -149,14 +125,14 @@ void benchTitleQuery(int records, const QString &path)
 
         int rows = 0, builtinRows = 0, titleRows = 0;
         const double registered =
-            timeMs(g_runs, [&] { rows = runTitleQuery(program.handle(), fullSql, pattern); });
-        const double reference = timeMs(
+            medianMs(g_runs, [&] { rows = runTitleQuery(program.handle(), fullSql, pattern); });
+        const double reference = medianMs(
             g_runs, [&] { builtinRows = runTitleQuery(builtin.handle(), fullSql, pattern); });
         printRow(
             records, QStringLiteral("title query, full text, %1").arg(keyword.label), registered,
             reference,
             QStringLiteral("ref: built-in LIKE; rows %1 (built-in %2)").arg(rows).arg(builtinRows));
-        const double noBodies = timeMs(
+        const double noBodies = medianMs(
             g_runs, [&] { titleRows = runTitleQuery(program.handle(), titlesSql, pattern); });
         printRow(
             records, QStringLiteral("title query, titles only, %1").arg(keyword.label), noBodies,
@@ -172,7 +148,7 @@ void benchTitleQuery(int records, const QString &path)
     common.columns = {QStringLiteral("ZTHEAD"), QStringLiteral("ZTTEXT"), QStringLiteral("ZTLINK")};
     common.keyword = searchKeyword(QString::fromUtf8(CorpusWords::common));
     int listed = 0;
-    const double whole = timeMs(g_runs, [&] { listed = int(dbQuery(conn, common).rows.size()); });
+    const double whole = medianMs(g_runs, [&] { listed = int(dbQuery(conn, common).rows.size()); });
     printRow(records, QStringLiteral("dbQuery, full text, common word"), whole, 0,
              QStringLiteral("own connection, rows into a list: %1").arg(listed));
 }
@@ -231,7 +207,7 @@ void benchInserts(int records, const QString &cached, const QString &work)
              QStringLiteral("per record; ref: open, one INSERT, close (FULL sync)"));
 
     constexpr int kBatch = 10000;
-    const double batch = timeMs(std::max(1, g_runs / 2), [&] {
+    const double batch = medianMs(std::max(1, g_runs / 2), [&] {
         Connection db(conn.connString);
         db.begin();
         for (int i = 0; i < kBatch; ++i) {
@@ -240,7 +216,7 @@ void benchInserts(int records, const QString &cached, const QString &work)
         }
         db.commit();
     });
-    const double rawBatch = timeMs(std::max(1, g_runs / 2), [&] {
+    const double rawBatch = medianMs(std::max(1, g_runs / 2), [&] {
         RawConnection raw(work);
         sqlite3_exec(raw.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt *stmt = nullptr;
@@ -268,10 +244,10 @@ void benchDuplicates(int records, const QString &cached, const QString &work)
     QString error;
     DupRemovalResult last;
     const int runs = std::max(1, g_runs / 2);
-    const double program = timeMs(
+    const double program = medianMs(
         runs, [&] { last = delDupRec(conn); }, [&] { copyCorpus(cached, work, error); });
     int rawRemoved = 0;
-    const double reference = timeMs(
+    const double reference = medianMs(
         runs,
         [&] {
             RawConnection raw(work);
@@ -329,10 +305,10 @@ void benchCompaction(int records, const QString &cached, const QString &work)
         delDupRec(conn);
     };
     const int runs = std::max(1, g_runs / 2);
-    const double program = timeMs(
+    const double program = medianMs(
         runs, [&] { last = compactDb(work); }, prepare);
     const QString target = work + QStringLiteral(".vacuumed");
-    const double reference = timeMs(
+    const double reference = medianMs(
         runs,
         [&] {
             RawConnection raw(work);
