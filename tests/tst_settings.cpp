@@ -1,6 +1,7 @@
 #include "startup/settings.h"
 
 #include "support/testenvironment.h"
+#include "support/testfiles.h"
 #include "transfer/textcodec.h"
 
 #include <QDir>
@@ -10,17 +11,10 @@
 #include <unistd.h>
 
 using namespace zettors;
+using namespace zettors::test;
 
 namespace
 {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -128,7 +122,7 @@ private slots:
     {
         const QString longValue = QString(300, u'x');
         setPrefValue(m_ini, "Options", "dbParent", longValue);
-        QVERIFY(readBytes(m_ini).contains(longValue.toLatin1())); // stored whole
+        QVERIFY(fileBytes(m_ini).contains(longValue.toLatin1())); // stored whole
         const QString read = getPrefValue(m_ini, "Options", "dbParent", QString());
         QCOMPARE(read, QString(255, u'x'));
         QCOMPARE(getPrefValue(m_ini, "Options", "absent", longValue).size(), 255);
@@ -138,7 +132,7 @@ private slots:
     {
         QVERIFY(!QFile::exists(m_ini));
         setPrefValue(m_ini, "Options", "Shortcut", "1");
-        QCOMPARE(readBytes(m_ini), QByteArray("[Options]\nShortcut=1\n"));
+        QCOMPARE(fileBytes(m_ini), QByteArray("[Options]\nShortcut=1\n"));
         QCOMPARE(getPrefValue(m_ini, "Options", "Shortcut", QString()), QString("1"));
         // No temporary copy stays behind.
         QCOMPARE(QDir(m_env->root()).entryList({"zettors.ini*"}, QDir::Files),
@@ -162,7 +156,7 @@ private slots:
         setPrefValue(m_ini, "Options", "fontsize", "5");
         setPrefValue(m_ini, "Options", "dbTable", "Notes");
         setPrefValue(m_ini, "Extra", "k", "v");
-        QCOMPARE(readBytes(m_ini), QByteArray("; written by hand\r\n"
+        QCOMPARE(fileBytes(m_ini), QByteArray("; written by hand\r\n"
                                               "[Window]\r\n"
                                               "left=10\r\n"
                                               "\r\n"
@@ -190,7 +184,7 @@ private slots:
     void valueIsCutAtNulWhenWritten()
     {
         setPrefValue(m_ini, "Options", "dbTable", QString("ab") + QChar(0) + "cd");
-        QCOMPARE(readBytes(m_ini), QByteArray("[Options]\ndbTable=ab\n"));
+        QCOMPARE(fileBytes(m_ini), QByteArray("[Options]\ndbTable=ab\n"));
     }
 
     void writeIntoMissingFolderIsSilent()
@@ -217,7 +211,7 @@ private slots:
         setPrefValue(ini, "Options", "fontSize", "5");
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
-        QCOMPARE(readBytes(ini), QByteArray("[Options]\nfontSize=3\n"));
+        QCOMPARE(fileBytes(ini), QByteArray("[Options]\nfontSize=3\n"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"zettors.ini"});
     }
 
@@ -233,7 +227,7 @@ private slots:
         QCOMPARE(getPrefValue(m_ini, "Options", "dbConn", "d"), QString("d"));
         setPrefValue(m_ini, "Options", "fontSize", "5");
         QFile::setPermissions(m_ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QCOMPARE(readBytes(m_ini), QByteArray("[Options]\ndbConn=keep me\n"));
+        QCOMPARE(fileBytes(m_ini), QByteArray("[Options]\ndbConn=keep me\n"));
     }
 
     void fileKeepsItsModeAndLink()
@@ -246,7 +240,7 @@ private slots:
         QVERIFY(QFile::link(real, m_ini));
         setPrefValue(m_ini, "Options", "fontSize", "4");
         QVERIFY(QFileInfo(m_ini).isSymLink());
-        QCOMPARE(readBytes(real), QByteArray("[Options]\nfontSize=4\n"));
+        QCOMPARE(fileBytes(real), QByteArray("[Options]\nfontSize=4\n"));
         // permissions() adds the bits of the current user; only the file's mode counts.
         const auto userBits = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
         QCOMPARE(QFile::permissions(real) & ~userBits, mode);
@@ -257,7 +251,7 @@ private slots:
         writeBytes(m_ini, "\xEF\xBB\xBF[Options]\nfontName=\xE5\xAE\x8B\xE4\xBD\x93\n");
         QCOMPARE(getPrefValue(m_ini, "Options", "fontName", QString()), QString::fromUtf8("宋体"));
         setPrefValue(m_ini, "Options", "dbTable", QString::fromUtf8("笔记"));
-        QCOMPARE(readBytes(m_ini),
+        QCOMPARE(fileBytes(m_ini),
                  QByteArray("\xEF\xBB\xBF[Options]\nfontName=\xE5\xAE\x8B\xE4\xBD\x93\n"
                             "dbTable=\xE7\xAC\x94\xE8\xAE\xB0\n"));
     }
@@ -269,7 +263,7 @@ private slots:
             QSKIP("this system's iconv has no GBK");
         const QString name = QString::fromUtf8("中文表");
         setPrefValue(m_ini, "Options", "dbTable", name);
-        QCOMPARE(readBytes(m_ini), QByteArray("[Options]\ndbTable=\xD6\xD0\xCE\xC4\xB1\xED\n"));
+        QCOMPARE(fileBytes(m_ini), QByteArray("[Options]\ndbTable=\xD6\xD0\xCE\xC4\xB1\xED\n"));
         QCOMPARE(getPrefValue(m_ini, "Options", "dbTable", QString()), name);
     }
 
