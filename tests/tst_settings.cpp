@@ -13,18 +13,6 @@
 using namespace zettors;
 using namespace zettors::test;
 
-namespace
-{
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-} // namespace
-
 class TestSettings : public QObject
 {
     Q_OBJECT
@@ -108,7 +96,7 @@ private slots:
         QFETCH(QString, section);
         QFETCH(QString, key);
         QFETCH(QString, expected);
-        writeBytes(m_ini, content);
+        writeTestFile(m_ini, content);
         QCOMPARE(getPrefValue(m_ini, section, key, "default"), expected);
     }
 
@@ -152,7 +140,7 @@ private slots:
                                   "\r\n"
                                   "[Later]\r\n"
                                   "x=1";
-        writeBytes(m_ini, before);
+        writeTestFile(m_ini, before);
         setPrefValue(m_ini, "Options", "fontsize", "5");
         setPrefValue(m_ini, "Options", "dbTable", "Notes");
         setPrefValue(m_ini, "Extra", "k", "v");
@@ -201,7 +189,7 @@ private slots:
         const QString folder = m_env->path("locked");
         QVERIFY(QDir().mkpath(folder));
         const QString ini = folder + "/zettors.ini";
-        writeBytes(ini, "[Options]\nfontSize=3\n");
+        writeTestFile(ini, "[Options]\nfontSize=3\n");
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         if (::access(QFile::encodeName(folder).constData(), W_OK) == 0) {
             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -217,7 +205,7 @@ private slots:
 
     void unreadableFileIsNeverRewritten()
     {
-        writeBytes(m_ini, "[Options]\ndbConn=keep me\n");
+        writeTestFile(m_ini, "[Options]\ndbConn=keep me\n");
         QFile::setPermissions(m_ini, QFileDevice::WriteOwner);
         QFile probe(m_ini);
         if (probe.open(QIODevice::ReadOnly)) {
@@ -233,7 +221,7 @@ private slots:
     void fileKeepsItsModeAndLink()
     {
         const QString real = m_env->path("real.ini");
-        writeBytes(real, "[Options]\n");
+        writeTestFile(real, "[Options]\n");
         const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                           QFileDevice::ReadGroup | QFileDevice::WriteGroup;
         QVERIFY(QFile::setPermissions(real, mode));
@@ -248,7 +236,7 @@ private slots:
 
     void markedFileKeepsItsEncoding()
     {
-        writeBytes(m_ini, "\xEF\xBB\xBF[Options]\nfontName=\xE5\xAE\x8B\xE4\xBD\x93\n");
+        writeTestFile(m_ini, "\xEF\xBB\xBF[Options]\nfontName=\xE5\xAE\x8B\xE4\xBD\x93\n");
         QCOMPARE(getPrefValue(m_ini, "Options", "fontName", QString()), QString::fromUtf8("宋体"));
         setPrefValue(m_ini, "Options", "dbTable", QString::fromUtf8("笔记"));
         QCOMPARE(fileBytes(m_ini),
