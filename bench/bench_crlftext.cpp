@@ -1,16 +1,16 @@
 // Cost of the CR LF <-> box text conversions on a typical record (3.3 KB)
 // and on a large one (4 MB), and of mapping one position in the large one.
 
+#include "common/timing.h"
+
 #include "editing/crlftext.h"
 
-#include <QElapsedTimer>
 #include <QString>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 using namespace zettors;
+using namespace zettors::bench;
 
 namespace
 {
@@ -26,19 +26,6 @@ QString makeText(int bytes)
         text += QLatin1String("\r\n");
     }
     return text;
-}
-
-template <typename F> double medianMicroseconds(int runs, F &&work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1000.0);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // and the first paint of the pane, for patterns from common to rare. Then
 // Find Next on the full list.
 
+#include "common/timing.h"
+
 #include "browse/inlinefind.h"
 #include "browse/inlinefind_ui.h"
 #include "ui/frmmain.h"
@@ -11,15 +13,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 using namespace zettors;
+using namespace zettors::bench;
 
 namespace
 {
@@ -59,19 +59,6 @@ QString makeRecord(qsizetype characters)
     return text;
 }
 
-template <typename F> double medianMilliseconds(int runs, F &&work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,8 +81,7 @@ int main(int argc, char **argv)
                 static_cast<long long>(crlf.count(QLatin1String("\r\n")) + 1));
 
     qsizetype sink = 0;
-    const double textOut =
-        medianMilliseconds(5, [&] { sink += window.txtTarget()->text().size(); });
+    const double textOut = medianMs(5, [&] { sink += window.txtTarget()->text().size(); });
     std::printf("text out of the record box: %.1f ms (%lld)\n", textOut,
                 static_cast<long long>(sink));
 
@@ -104,9 +90,9 @@ int main(int argc, char **argv)
         const QString p = QString::fromUtf8(pattern);
         window.txtInline->setText(p);
         qsizetype listed = 0;
-        const double searchOnly = medianMilliseconds(
+        const double searchOnly = medianMs(
             5, [&] { listed = searchInline(window.txtTarget()->text(), p).matches.size(); });
-        const double whole = medianMilliseconds(5, [&] {
+        const double whole = medianMs(5, [&] {
             find->doInlineSearch();
             // The first paint of the pane, with its layout.
             window.lstInLineSrch->repaint();
@@ -119,7 +105,7 @@ int main(int argc, char **argv)
     window.txtInline->setText(QStringLiteral("e"));
     find->doInlineSearch();
     QAction *next = find->mnu_find[2];
-    const double step = medianMilliseconds(9, [&] { next->trigger(); });
+    const double step = medianMs(9, [&] { next->trigger(); });
     std::printf("Find Next over %d results: %.2f ms\n", window.lstInLineSrch->count(), step);
     return 0;
 }

@@ -1,16 +1,17 @@
 // Digest throughput on 10 million characters of mixed text, against
 // QCryptographicHash over the same low bytes built beforehand.
+#include "common/piecedtext.h"
+#include "common/timing.h"
+
 #include "store/clsmd5.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QString>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 using namespace zettors;
+using namespace zettors::bench;
 
 namespace
 {
@@ -20,31 +21,11 @@ constexpr int Runs = 7;
 
 QString mixedText()
 {
-    const QString pieces[] = {QStringLiteral("The quick brown fox jumps over the lazy dog. "),
-                              QString::fromUtf8("数据库中的记录按日期排列，"),
-                              QStringLiteral("\r\n"), QString::fromUtf8("カタカナ、ひらがな。")};
-    QString text;
-    text.reserve(Characters + 64);
-    quint32 state = 1;
-    while (text.size() < Characters) {
-        state = state * 1664525u + 1013904223u;
-        text += pieces[(state >> 16) % 4];
-    }
-    text.truncate(Characters);
-    return text;
-}
-
-template <typename F> double medianSeconds(F &&work)
-{
-    std::vector<double> times;
-    for (int run = 0; run < Runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e9);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    const QList<QString> pieces = {QStringLiteral("The quick brown fox jumps over the lazy dog. "),
+                                   QString::fromUtf8("数据库中的记录按日期排列，"),
+                                   QStringLiteral("\r\n"),
+                                   QString::fromUtf8("カタカナ、ひらがな。")};
+    return piecedText(pieces, Characters, 1);
 }
 
 } // namespace
@@ -58,9 +39,9 @@ int main()
 
     QString ours;
     QByteArray theirs;
-    const double oursSeconds = medianSeconds([&] { ours = clsMD5().MD5(text); });
-    const double hashSeconds =
-        medianSeconds([&] { theirs = QCryptographicHash::hash(bytes, QCryptographicHash::Md5); });
+    const double oursSeconds = medianSeconds(Runs, [&] { ours = clsMD5().MD5(text); });
+    const double hashSeconds = medianSeconds(
+        Runs, [&] { theirs = QCryptographicHash::hash(bytes, QCryptographicHash::Md5); });
     if (ours != QString::fromLatin1(theirs.toHex())) {
         std::printf("digests differ: %s %s\n", qPrintable(ours), theirs.toHex().constData());
         return 1;

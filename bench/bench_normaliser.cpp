@@ -1,18 +1,20 @@
 // trimText and cleanCtrlChars on 10 million characters of ordinary text and
 // on texts built to be slow for replacement loops. The adversarial figure is
 // the slowest of its kind; the ratio is ordinary speed over that one.
+#include "common/piecedtext.h"
+#include "common/timing.h"
+
 #include "editing/normaliser.h"
 #include "transfer/textcodec.h"
 
-#include <QElapsedTimer>
 #include <QString>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 using namespace zettors;
+using namespace zettors::bench;
 
 namespace
 {
@@ -31,7 +33,7 @@ QString repeatTo(const QString &unit)
 // lines, the odd trailing blank and double space, CR LF breaks.
 QString ordinaryText()
 {
-    const QString pieces[] = {
+    const QList<QString> pieces = {
         QStringLiteral("Meeting notes for the quarterly review "),
         QStringLiteral("see the attached file  "),
         QString::fromUtf8("数据库中的记录按日期排列，最新的在前。"),
@@ -41,15 +43,7 @@ QString ordinaryText()
         QString::fromUtf8("カタカナとひらがな。"),
         QStringLiteral("https://example.org/path?q=1 "),
     };
-    QString text;
-    text.reserve(Characters + 64);
-    quint32 state = 7;
-    while (text.size() < Characters) {
-        state = state * 1664525u + 1013904223u;
-        text += pieces[(state >> 16) % 8];
-    }
-    text.truncate(Characters);
-    return text;
+    return piecedText(pieces, Characters, 7);
 }
 
 struct Sample {
@@ -88,23 +82,10 @@ std::vector<Sample> adversarialCleanTexts()
     };
 }
 
-double medianSeconds(const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int run = 0; run < Runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e9);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 double megabytesPerSecond(QString (*routine)(const QString &), const QString &text)
 {
     qsizetype sink = 0;
-    const double seconds = medianSeconds([&] { sink += routine(text).size(); });
+    const double seconds = medianSeconds(Runs, [&] { sink += routine(text).size(); });
     if (sink < 0)
         std::printf("impossible\n");
     return text.size() / 1e6 / seconds;

@@ -9,6 +9,8 @@
 // The largest corpus has titles and short bodies (40 to 240 characters).
 
 #include "common/corpus.h"
+#include "common/rawsqlite.h"
+#include "common/timing.h"
 
 #include "browse/titlequery.h"
 #include "startup/appstate.h"
@@ -41,64 +43,10 @@ namespace
 
 int g_runs = 5;
 
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype mid = values.size() / 2;
-    return values.size() % 2 ? values.at(mid) : (values.at(mid - 1) + values.at(mid)) / 2;
-}
-
 double timeMs(const std::function<void()> &work, int runs = g_runs)
 {
-    QList<double> times;
     work(); // warm the cache and the prepared pattern
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.append(double(timer.nsecsElapsed()) / 1e6);
-    }
-    return median(times);
-}
-
-// A connection without the program's functions: SQLite's own LIKE.
-class RawConnection final
-{
-public:
-    explicit RawConnection(const QString &path)
-    {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-    }
-    ~RawConnection() { sqlite3_close_v2(m_db); }
-    Q_DISABLE_COPY_MOVE(RawConnection)
-    sqlite3 *handle() const { return m_db; }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
-
-// Runs a title statement and reads every row as the list would; -1 on error.
-int runRows(sqlite3 *db, const QString &sql, const QVariantList &params)
-{
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare16_v2(db, sql.utf16(), -1, &stmt, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(db));
-        return -1;
-    }
-    for (int i = 0; i < params.size(); ++i) {
-        const QString text = params.at(i).toString();
-        sqlite3_bind_text16(stmt, i + 1, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
-    }
-    int rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto *title = static_cast<const char16_t *>(sqlite3_column_text16(stmt, 1));
-        const QString text = QString::fromUtf16(title, sqlite3_column_bytes16(stmt, 1) / 2);
-        rows += sqlite3_column_int(stmt, 0) != 0 && text.size() >= 0;
-    }
-    sqlite3_finalize(stmt);
-    return rows;
+    return medianMs(runs, work);
 }
 
 struct Keyword {

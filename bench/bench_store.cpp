@@ -5,6 +5,8 @@
 //   bench_store [--sizes 10000,100000] [--runs 5]
 
 #include "common/corpus.h"
+#include "common/rawsqlite.h"
+#include "common/timing.h"
 
 #include "browse/titlequery.h"
 #include "startup/appstate.h"
@@ -31,31 +33,6 @@ namespace
 
 int g_runs = 5;
 
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype mid = values.size() / 2;
-    return values.size() % 2 ? values.at(mid) : (values.at(mid - 1) + values.at(mid)) / 2;
-}
-
-// Median wall time in milliseconds of runs calls; prepare runs untimed first.
-double timeMs(int runs, const std::function<void()> &work,
-              const std::function<void()> &prepare = {})
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        if (prepare)
-            prepare();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.append(double(timer.nsecsElapsed()) / 1e6);
-    }
-    return median(times);
-}
-
 void printHeader()
 {
     std::printf("%-8s %-44s %12s %12s %8s  %s\n", "records", "figure", "zettors ms", "reference",
@@ -74,43 +51,9 @@ void printRow(int records, const QString &figure, double ms, double reference, c
     std::fflush(stdout);
 }
 
-// A connection without the program's functions: SQLite's own LIKE.
-class RawConnection final
-{
-public:
-    explicit RawConnection(const QString &path)
-    {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr,
-                     nullptr);
-    }
-    ~RawConnection() { sqlite3_close_v2(m_db); }
-    Q_DISABLE_COPY_MOVE(RawConnection)
-    sqlite3 *handle() const { return m_db; }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
-
-// Runs the title statement on a handle and reads every row as the list would.
-int runTitleQuery(sqlite3 *db, const QString &sql, const QString &pattern)
-{
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare16_v2(db, sql.utf16(), -1, &stmt, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(db));
-        return -1;
-    }
-    sqlite3_bind_text16(stmt, 1, pattern.utf16(), int(pattern.size() * 2), SQLITE_TRANSIENT);
-    int rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const qint32 id = sqlite3_column_int(stmt, 0);
-        const auto *title = static_cast<const char16_t *>(sqlite3_column_text16(stmt, 1));
-        const QString text = QString::fromUtf16(title, sqlite3_column_bytes16(stmt, 1) / 2);
-        rows += id != 0 && text.size() >= 0;
-    }
-    sqlite3_finalize(stmt);
-    return rows;
-}
+// The reference connections write as the program's engine does, each change
+// durable on disk before the next.
+constexpr char kDurableWrites[] = "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL";
 
 struct Keyword {
     const char *label;
@@ -131,7 +74,7 @@ void benchTitleQuery(int records, const QString &path)
 {
     const QString table = corpusTable();
     Connection program(connStringFor(path));
-    RawConnection builtin(path);
+    RawConnection builtin(path, kDurableWrites);
     if (!program.isOpen()) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
         return;
@@ -149,15 +92,15 @@ void benchTitleQuery(int records, const QString &path)
 
         int rows = 0, builtinRows = 0, titleRows = 0;
         const double registered =
-            timeMs(g_runs, [&] { rows = runTitleQuery(program.handle(), fullSql, pattern); });
-        const double reference = timeMs(
-            g_runs, [&] { builtinRows = runTitleQuery(builtin.handle(), fullSql, pattern); });
+            medianMs(g_runs, [&] { rows = runRows(program.handle(), fullSql, {pattern}); });
+        const double reference =
+            medianMs(g_runs, [&] { builtinRows = runRows(builtin.handle(), fullSql, {pattern}); });
         printRow(
             records, QStringLiteral("title query, full text, %1").arg(keyword.label), registered,
             reference,
             QStringLiteral("ref: built-in LIKE; rows %1 (built-in %2)").arg(rows).arg(builtinRows));
-        const double noBodies = timeMs(
-            g_runs, [&] { titleRows = runTitleQuery(program.handle(), titlesSql, pattern); });
+        const double noBodies =
+            medianMs(g_runs, [&] { titleRows = runRows(program.handle(), titlesSql, {pattern}); });
         printRow(
             records, QStringLiteral("title query, titles only, %1").arg(keyword.label), noBodies,
             registered,
@@ -172,7 +115,7 @@ void benchTitleQuery(int records, const QString &path)
     common.columns = {QStringLiteral("ZTHEAD"), QStringLiteral("ZTTEXT"), QStringLiteral("ZTLINK")};
     common.keyword = searchKeyword(QString::fromUtf8(CorpusWords::common));
     int listed = 0;
-    const double whole = timeMs(g_runs, [&] { listed = int(dbQuery(conn, common).rows.size()); });
+    const double whole = medianMs(g_runs, [&] { listed = int(dbQuery(conn, common).rows.size()); });
     printRow(records, QStringLiteral("dbQuery, full text, common word"), whole, 0,
              QStringLiteral("own connection, rows into a list: %1").arg(listed));
 }
@@ -216,7 +159,7 @@ void benchInserts(int records, const QString &cached, const QString &work)
     for (int i = 0; i < kSingles; ++i) {
         QElapsedTimer timer;
         timer.start();
-        RawConnection raw(work);
+        RawConnection raw(work, kDurableWrites);
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare16_v2(raw.handle(), insertSql.utf16(), -1, &stmt, nullptr);
         const QString body = sampleBody(counter++);
@@ -231,7 +174,7 @@ void benchInserts(int records, const QString &cached, const QString &work)
              QStringLiteral("per record; ref: open, one INSERT, close (FULL sync)"));
 
     constexpr int kBatch = 10000;
-    const double batch = timeMs(std::max(1, g_runs / 2), [&] {
+    const double batch = medianMs(std::max(1, g_runs / 2), [&] {
         Connection db(conn.connString);
         db.begin();
         for (int i = 0; i < kBatch; ++i) {
@@ -240,8 +183,8 @@ void benchInserts(int records, const QString &cached, const QString &work)
         }
         db.commit();
     });
-    const double rawBatch = timeMs(std::max(1, g_runs / 2), [&] {
-        RawConnection raw(work);
+    const double rawBatch = medianMs(std::max(1, g_runs / 2), [&] {
+        RawConnection raw(work, kDurableWrites);
         sqlite3_exec(raw.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare16_v2(raw.handle(), insertSql.utf16(), -1, &stmt, nullptr);
@@ -268,13 +211,13 @@ void benchDuplicates(int records, const QString &cached, const QString &work)
     QString error;
     DupRemovalResult last;
     const int runs = std::max(1, g_runs / 2);
-    const double program = timeMs(
+    const double program = medianMs(
         runs, [&] { last = delDupRec(conn); }, [&] { copyCorpus(cached, work, error); });
     int rawRemoved = 0;
-    const double reference = timeMs(
+    const double reference = medianMs(
         runs,
         [&] {
-            RawConnection raw(work);
+            RawConnection raw(work, kDurableWrites);
             sqlite3_stmt *scan = nullptr;
             const QString sql =
                 QStringLiteral("SELECT ID, ZTMD5 FROM %1 ORDER BY ZTMD5 ASC, ZTDATE, ID")
@@ -329,13 +272,13 @@ void benchCompaction(int records, const QString &cached, const QString &work)
         delDupRec(conn);
     };
     const int runs = std::max(1, g_runs / 2);
-    const double program = timeMs(
+    const double program = medianMs(
         runs, [&] { last = compactDb(work); }, prepare);
     const QString target = work + QStringLiteral(".vacuumed");
-    const double reference = timeMs(
+    const double reference = medianMs(
         runs,
         [&] {
-            RawConnection raw(work);
+            RawConnection raw(work, kDurableWrites);
             sqlite3_stmt *stmt = nullptr;
             sqlite3_prepare_v2(raw.handle(), "VACUUM INTO ?1", -1, &stmt, nullptr);
             const QByteArray name = QFile::encodeName(target);

@@ -4,19 +4,21 @@
 //
 //   bench_textcodec [megabytes]     (default 100)
 
+#include "common/timing.h"
+
 #include "transfer/textcodec.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <functional>
 
 using namespace zettors;
+using namespace zettors::bench;
 
 namespace
 {
@@ -33,22 +35,9 @@ QString sampleText(qsizetype bytes, bool utf16)
     return block.repeated((bytes + blockBytes - 1) / blockBytes);
 }
 
-double medianMs(std::vector<double> times)
+double timeMs(const std::function<void()> &run)
 {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-template <typename F> double timeMs(F &&run, int repeats = 5)
-{
-    std::vector<double> times;
-    for (int i = 0; i < repeats; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    return medianMs(times);
+    return medianMs(5, run);
 }
 
 void compare(const char *label, const QString &path, int encoding)

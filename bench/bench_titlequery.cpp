@@ -2,6 +2,8 @@
 // bodies of about 3.3 KB, a fifth of them Chinese) and the batched record
 // statements. Usage: bench_titlequery [records]
 
+#include "common/timing.h"
+
 #include "browse/sticky.h"
 #include "browse/titlequery.h"
 #include "store/engine.h"
@@ -13,10 +15,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 using namespace zettors;
+using namespace zettors::bench;
 
 namespace
 {
@@ -81,19 +82,6 @@ void fill(Connection &db, const QString &table, int records)
                       QStringLiteral("0123456789abcdef0123456789abcdef")});
     }
     db.commit();
-}
-
-double medianMs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 void report(const char *what, const ConnectionState &conn, const TitleQuery &query)

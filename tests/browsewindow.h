@@ -8,6 +8,7 @@
 #include "editing/recordcommands_ui.h"
 #include "snippetfixture.h"
 #include "startup/appstate.h"
+#include "support/mainwindowprobes.h"
 #include "ui/frmmain.h"
 #include "ui/prompt.h"
 #include "ui/recordtextbox.h"
@@ -66,14 +67,7 @@ public:
         return true;
     }
 
-    QStringList titles() const
-    {
-        QStringList result;
-        const TitleListModel &model = *m_window->lstHeadsModel;
-        for (int row = 0; row < model.count(); ++row)
-            result.append(model.title(row));
-        return result;
-    }
+    QStringList titles() const { return listedTitles(*m_window); }
     QString currentTitle()
     {
         const int row = list().currentIndex();

@@ -7,6 +7,7 @@
 
 #include "snippetfixture.h"
 #include "startup/appstate.h"
+#include "support/mainwindowprobes.h"
 #include "transfer/exportwiring_ui.h"
 #include "transfer/importcommands_ui.h"
 #include "ui/folderpicker.h"
@@ -27,29 +28,6 @@
 
 namespace zettors::test
 {
-
-// Every caption the left status pane takes, in order.
-class StatusTexts final : public QObject
-{
-public:
-    explicit StatusTexts(ucStatus *pane) : QObject(pane), m_pane(pane)
-    {
-        pane->lblCaption->installEventFilter(this);
-    }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        // The pane repeats its caption as its tool tip on every change.
-        if (watched == m_pane->lblCaption && event->type() == QEvent::ToolTipChange)
-            texts.append(m_pane->Caption());
-        return false;
-    }
-
-private:
-    ucStatus *m_pane;
-};
 
 class ImportWindow final
 {
@@ -80,7 +58,7 @@ public:
     frmMain &open(const QStringList &arguments = {})
     {
         m_window = std::make_unique<frmMain>();
-        m_status = new StatusTexts(m_window->ucStatusLeft);
+        m_status = new StatusRecorder(m_window->ucStatusLeft);
         m_imports = &ImportCommands::attach(*m_window);
         m_exports = &ExportWiring::attach(*m_window);
         InitialisationSteps steps;
@@ -117,14 +95,7 @@ public:
         return path;
     }
 
-    QStringList titles() const
-    {
-        QStringList result;
-        const TitleListModel &model = *m_window->lstHeadsModel;
-        for (int row = 0; row < model.count(); ++row)
-            result.append(model.title(row));
-        return result;
-    }
+    QStringList titles() const { return listedTitles(*m_window); }
     // Every stored record as "title|text|link", ordered by title.
     QStringList records()
     {
@@ -153,7 +124,7 @@ public:
 private:
     SnippetFixture m_db;
     std::unique_ptr<frmMain> m_window;
-    StatusTexts *m_status = nullptr;
+    StatusRecorder *m_status = nullptr;
     ImportCommands *m_imports = nullptr;
     ExportWiring *m_exports = nullptr;
 };

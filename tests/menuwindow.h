@@ -10,6 +10,7 @@
 #include "startup/clock.h"
 #include "startup/connstring.h"
 #include "store/engine.h"
+#include "support/mainwindowprobes.h"
 #include "support/testenvironment.h"
 #include "ui/frmmain.h"
 #include "ui/menutree.h"
@@ -36,29 +37,6 @@ namespace zettors::test
 inline const char *kTableColumns =
     "ID INTEGER PRIMARY KEY AUTOINCREMENT, ZTHEAD TEXT, ZTTEXT TEXT, ZTTYPE TEXT, "
     "ZTDATE TEXT NOT NULL, ZTLINK TEXT, ZTMD5 VARCHAR(32)";
-
-// Every text the left status pane shows, in order (a later text may replace
-// one at once, as a switch's search replaces the text before it).
-class StatusRecorder final : public QObject
-{
-public:
-    explicit StatusRecorder(ucStatus *pane) : QObject(pane), m_pane(pane)
-    {
-        pane->lblCaption->installEventFilter(this);
-    }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_pane->lblCaption && event->type() == QEvent::ToolTipChange)
-            texts.append(m_pane->Caption());
-        return false;
-    }
-
-private:
-    ucStatus *m_pane;
-};
 
 class MenuWindow final
 {
@@ -170,14 +148,7 @@ public:
         return true;
     }
 
-    QStringList titles() const
-    {
-        QStringList result;
-        const TitleListModel &model = *m_window->lstHeadsModel;
-        for (int row = 0; row < model.count(); ++row)
-            result.append(model.title(row));
-        return result;
-    }
+    QStringList titles() const { return listedTitles(*m_window); }
     qint32 idAt(int row) const { return m_window->lstHeadsModel->id(row); }
     QList<int> selectedRows() const
     {

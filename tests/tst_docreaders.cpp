@@ -1,6 +1,7 @@
 #include "officefixtures.h"
 #include "startup/appstate.h"
 #include "support/testenvironment.h"
+#include "support/testfiles.h"
 #include "transfer/cellformat.h"
 #include "transfer/docxreader.h"
 #include "transfer/importer.h"
@@ -21,18 +22,6 @@ using namespace zettors::test;
 
 namespace
 {
-
-// The messages of the log file, without their date and time.
-QStringList logMessages()
-{
-    QFile file(app().logFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList messages;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts))
-        messages.append(line.section(u'\t', 1));
-    return messages;
-}
 
 // True when the process no longer runs (gone, or a zombie waiting to be reaped).
 bool processGone(const QByteArray &pid)

@@ -1,5 +1,6 @@
 #include "store/engine.h"
 #include "support/testenvironment.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,13 +25,6 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // The first page of an Access file as its header looks.
@@ -138,7 +132,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, named);
         const QString path = m_env->path("foreign.mdb");
-        writeFile(path, bytes);
+        test::writeTestFile(path, bytes);
         for (auto mode : {Connection::Mode::ReadWrite, Connection::Mode::Create}) {
             Connection db(connFor(path), mode);
             QVERIFY(!db.isOpen());

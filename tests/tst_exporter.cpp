@@ -2,6 +2,7 @@
 
 #include "snippetfixture.h"
 #include "startup/appstate.h"
+#include "support/testfiles.h"
 #include "transfer/textcodec.h"
 
 #include <QDir>
@@ -9,15 +10,10 @@
 #include <QTest>
 
 using namespace zettors;
+using namespace zettors::test;
 
 namespace
 {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray utf8WithMark(const QString &text)
 {

@@ -5,6 +5,7 @@
 #include "importwindow.h"
 
 #include "browse/titlelist_ui.h"
+#include "support/testfiles.h"
 #include "transfer/shortcuts.h"
 #include "ui/recordtextbox.h"
 #include "ui/windowcommands.h"
@@ -36,12 +37,6 @@ void select(frmMain &window, int current, const QList<int> &rows)
     selection->clearSelection();
     for (int row : rows)
         selection->select(window.lstHeadsModel->index(row), QItemSelectionModel::Select);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

@@ -1,24 +1,13 @@
 #include "startup/filehelpers.h"
 
 #include "support/testenvironment.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
 using namespace zettors;
-
-namespace
-{
-
-void makeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-} // namespace
 
 class TestFileHelpers : public QObject
 {
@@ -29,7 +18,7 @@ private slots:
     {
         m_env = std::make_unique<test::TestEnvironment>();
         QVERIFY(QDir().mkpath(m_env->path("folder with space")));
-        makeFile(m_env->path("plain.txt"), "0123456789");
+        test::writeTestFile(m_env->path("plain.txt"), "0123456789");
         QVERIFY(QFile::link(m_env->path("plain.txt"), m_env->path("link.txt")));
         QVERIFY(QFile::link(m_env->path("gone.txt"), m_env->path("dangling.txt")));
     }

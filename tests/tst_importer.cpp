@@ -2,6 +2,7 @@
 #include "snippetfixture.h"
 #include "startup/appstate.h"
 #include "startup/settings.h"
+#include "support/testfiles.h"
 #include "transfer/importer.h"
 #include "transfer/textcodec.h"
 
@@ -15,17 +16,6 @@ using namespace zettors::test;
 
 namespace
 {
-
-QStringList logMessages()
-{
-    QFile file(app().logFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList messages;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts))
-        messages.append(line.section(u'\t', 1));
-    return messages;
-}
 
 struct Row {
     QString title, text, link;

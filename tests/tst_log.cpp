@@ -3,6 +3,7 @@
 #include "startup/appstate.h"
 #include "startup/clock.h"
 #include "support/testenvironment.h"
+#include "support/testfiles.h"
 #include "transfer/textcodec.h"
 
 #include <QFile>
@@ -10,19 +11,7 @@
 #include <QTest>
 
 using namespace zettors;
-
-namespace
-{
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-} // namespace
+using namespace zettors::test;
 
 class TestLog : public QObject
 {
@@ -50,7 +39,7 @@ private slots:
                               locale.toString(QTime(5, 6, 7), QLocale::ShortFormat);
         writeLog("Over Sized: /a.txt");
         writeLog("second");
-        QCOMPARE(readBytes(app().logFile),
+        QCOMPARE(fileBytes(app().logFile),
                  (stamp + "\tOver Sized: /a.txt\r\n" + stamp + "\tsecond\r\n").toUtf8());
     }
 
@@ -60,7 +49,7 @@ private slots:
         if (!ansiCodePageProblem().isEmpty())
             QSKIP("this system's iconv has no GBK");
         writeLog(QString::fromUtf8("中"));
-        const QByteArray bytes = readBytes(app().logFile);
+        const QByteArray bytes = fileBytes(app().logFile);
         QVERIFY(bytes.endsWith("\t\xD6\xD0\r\n"));
         QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
     }
@@ -72,8 +61,8 @@ private slots:
         file.write("earlier line\r\n");
         file.close();
         writeLog("later");
-        QVERIFY(readBytes(app().logFile).startsWith("earlier line\r\n"));
-        QVERIFY(readBytes(app().logFile).endsWith("\tlater\r\n"));
+        QVERIFY(fileBytes(app().logFile).startsWith("earlier line\r\n"));
+        QVERIFY(fileBytes(app().logFile).endsWith("\tlater\r\n"));
     }
 
     void failureIsIgnored()

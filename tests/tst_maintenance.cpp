@@ -4,6 +4,7 @@
 #include "store/clsmd5.h"
 #include "store/maintenance.h"
 #include "support/testenvironment.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,12 +21,6 @@ namespace
 
 const QString kDigestA = QStringLiteral("0cc175b9c0f1b6a831c399e269772661");
 const QString kDigestB = QStringLiteral("92eb5ffee6ae2fec3ad71c777531578f");
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Every row's columns in ID order, to compare a table before and after.
 QStringList tableDump(const ConnectionState &conn)

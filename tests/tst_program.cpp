@@ -9,6 +9,7 @@
 #include "startup/connstring.h"
 #include "store/engine.h"
 #include "support/testenvironment.h"
+#include "support/testfiles.h"
 #include "ui/program.h"
 
 #include <QApplication>
@@ -25,14 +26,6 @@ namespace
 
 constexpr char kRunProgram[] = "ZETTORS_RUN_PROGRAM";
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 } // namespace
 
 class TestProgram : public QObject
@@ -48,9 +41,9 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
         QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
-        writeFile(env.path("in/a.txt"), "alpha");
-        writeFile(env.path("in/sub/b.txt"), "beta");
-        writeFile(env.path("later/c.txt"), "gamma");
+        test::writeTestFile(env.path("in/a.txt"), "alpha");
+        test::writeTestFile(env.path("in/sub/b.txt"), "beta");
+        test::writeTestFile(env.path("later/c.txt"), "gamma");
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(kRunProgram, "1");

@@ -1,6 +1,7 @@
 #include "startup/settings.h"
 
 #include "support/testenvironment.h"
+#include "support/testfiles.h"
 #include "transfer/textcodec.h"
 
 #include <QDir>
@@ -10,26 +11,7 @@
 #include <unistd.h>
 
 using namespace zettors;
-
-namespace
-{
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-} // namespace
+using namespace zettors::test;
 
 class TestSettings : public QObject
 {
@@ -114,7 +96,7 @@ private slots:
         QFETCH(QString, section);
         QFETCH(QString, key);
         QFETCH(QString, expected);
-        writeBytes(m_ini, content);
+        writeTestFile(m_ini, content);
         QCOMPARE(getPrefValue(m_ini, section, key, "default"), expected);
     }
 
@@ -128,7 +110,7 @@ private slots:
     {
         const QString longValue = QString(300, u'x');
         setPrefValue(m_ini, "Options", "dbParent", longValue);
-        QVERIFY(readBytes(m_ini).contains(longValue.toLatin1())); // stored whole
+        QVERIFY(fileBytes(m_ini).contains(longValue.toLatin1())); // stored whole
         const QString read = getPrefValue(m_ini, "Options", "dbParent", QString());
         QCOMPARE(read, QString(255, u'x'));
         QCOMPARE(getPrefValue(m_ini, "Options", "absent", longValue).size(), 255);
@@ -138,7 +120,7 @@ private slots:
     {
         QVERIFY(!QFile::exists(m_ini));
         setPrefValue(m_ini, "Options", "Shortcut", "1");
-        QCOMPARE(readBytes(m_ini), QByteArray("[Options]\nShortcut=1\n"));
+        QCOMPARE(fileBytes(m_ini), QByteArray("[Options]\nShortcut=1\n"));
         QCOMPARE(getPrefValue(m_ini, "Options", "Shortcut", QString()), QString("1"));
         // No temporary copy stays behind.
         QCOMPARE(QDir(m_env->root()).entryList({"zettors.ini*"}, QDir::Files),
@@ -158,11 +140,11 @@ private slots:
                                   "\r\n"
                                   "[Later]\r\n"
                                   "x=1";
-        writeBytes(m_ini, before);
+        writeTestFile(m_ini, before);
         setPrefValue(m_ini, "Options", "fontsize", "5");
         setPrefValue(m_ini, "Options", "dbTable", "Notes");
         setPrefValue(m_ini, "Extra", "k", "v");
-        QCOMPARE(readBytes(m_ini), QByteArray("; written by hand\r\n"
+        QCOMPARE(fileBytes(m_ini), QByteArray("; written by hand\r\n"
                                               "[Window]\r\n"
                                               "left=10\r\n"
                                               "\r\n"
@@ -190,7 +172,7 @@ private slots:
     void valueIsCutAtNulWhenWritten()
     {
         setPrefValue(m_ini, "Options", "dbTable", QString("ab") + QChar(0) + "cd");
-        QCOMPARE(readBytes(m_ini), QByteArray("[Options]\ndbTable=ab\n"));
+        QCOMPARE(fileBytes(m_ini), QByteArray("[Options]\ndbTable=ab\n"));
     }
 
     void writeIntoMissingFolderIsSilent()
@@ -207,7 +189,7 @@ private slots:
         const QString folder = m_env->path("locked");
         QVERIFY(QDir().mkpath(folder));
         const QString ini = folder + "/zettors.ini";
-        writeBytes(ini, "[Options]\nfontSize=3\n");
+        writeTestFile(ini, "[Options]\nfontSize=3\n");
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         if (::access(QFile::encodeName(folder).constData(), W_OK) == 0) {
             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -217,13 +199,13 @@ private slots:
         setPrefValue(ini, "Options", "fontSize", "5");
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
-        QCOMPARE(readBytes(ini), QByteArray("[Options]\nfontSize=3\n"));
+        QCOMPARE(fileBytes(ini), QByteArray("[Options]\nfontSize=3\n"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"zettors.ini"});
     }
 
     void unreadableFileIsNeverRewritten()
     {
-        writeBytes(m_ini, "[Options]\ndbConn=keep me\n");
+        writeTestFile(m_ini, "[Options]\ndbConn=keep me\n");
         QFile::setPermissions(m_ini, QFileDevice::WriteOwner);
         QFile probe(m_ini);
         if (probe.open(QIODevice::ReadOnly)) {
@@ -233,20 +215,20 @@ private slots:
         QCOMPARE(getPrefValue(m_ini, "Options", "dbConn", "d"), QString("d"));
         setPrefValue(m_ini, "Options", "fontSize", "5");
         QFile::setPermissions(m_ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QCOMPARE(readBytes(m_ini), QByteArray("[Options]\ndbConn=keep me\n"));
+        QCOMPARE(fileBytes(m_ini), QByteArray("[Options]\ndbConn=keep me\n"));
     }
 
     void fileKeepsItsModeAndLink()
     {
         const QString real = m_env->path("real.ini");
-        writeBytes(real, "[Options]\n");
+        writeTestFile(real, "[Options]\n");
         const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                           QFileDevice::ReadGroup | QFileDevice::WriteGroup;
         QVERIFY(QFile::setPermissions(real, mode));
         QVERIFY(QFile::link(real, m_ini));
         setPrefValue(m_ini, "Options", "fontSize", "4");
         QVERIFY(QFileInfo(m_ini).isSymLink());
-        QCOMPARE(readBytes(real), QByteArray("[Options]\nfontSize=4\n"));
+        QCOMPARE(fileBytes(real), QByteArray("[Options]\nfontSize=4\n"));
         // permissions() adds the bits of the current user; only the file's mode counts.
         const auto userBits = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
         QCOMPARE(QFile::permissions(real) & ~userBits, mode);
@@ -254,10 +236,10 @@ private slots:
 
     void markedFileKeepsItsEncoding()
     {
-        writeBytes(m_ini, "\xEF\xBB\xBF[Options]\nfontName=\xE5\xAE\x8B\xE4\xBD\x93\n");
+        writeTestFile(m_ini, "\xEF\xBB\xBF[Options]\nfontName=\xE5\xAE\x8B\xE4\xBD\x93\n");
         QCOMPARE(getPrefValue(m_ini, "Options", "fontName", QString()), QString::fromUtf8("宋体"));
         setPrefValue(m_ini, "Options", "dbTable", QString::fromUtf8("笔记"));
-        QCOMPARE(readBytes(m_ini),
+        QCOMPARE(fileBytes(m_ini),
                  QByteArray("\xEF\xBB\xBF[Options]\nfontName=\xE5\xAE\x8B\xE4\xBD\x93\n"
                             "dbTable=\xE7\xAC\x94\xE8\xAE\xB0\n"));
     }
@@ -267,7 +249,7 @@ private slots:
         // FF FE 00 reads as UTF-16 holding one NUL. Written back with that NUL
         // first, the file would start FF FE 00 00, the UTF-32 mark, and no
         // setting in it could be read again.
-        writeBytes(m_ini, QByteArray("\xFF\xFE\x00", 3));
+        writeTestFile(m_ini, QByteArray("\xFF\xFE\x00", 3));
         setPrefValue(m_ini, "Options", "lang", "1");
         QCOMPARE(getPrefValue(m_ini, "Options", "lang", "default"), QString("1"));
         setPrefValue(m_ini, "Options", "fontSize", "9");
@@ -282,7 +264,7 @@ private slots:
             QSKIP("this system's iconv has no GBK");
         const QString name = QString::fromUtf8("中文表");
         setPrefValue(m_ini, "Options", "dbTable", name);
-        QCOMPARE(readBytes(m_ini), QByteArray("[Options]\ndbTable=\xD6\xD0\xCE\xC4\xB1\xED\n"));
+        QCOMPARE(fileBytes(m_ini), QByteArray("[Options]\ndbTable=\xD6\xD0\xCE\xC4\xB1\xED\n"));
         QCOMPARE(getPrefValue(m_ini, "Options", "dbTable", QString()), name);
     }
 

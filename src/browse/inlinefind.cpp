@@ -1,6 +1,7 @@
 #include "browse/inlinefind.h"
 
 #include "startup/bilingual.h"
+#include "startup/blanks.h"
 
 #include <QRegularExpression>
 
@@ -11,18 +12,6 @@ namespace
 {
 
 const QString ItemSeparator = QStringLiteral(" > ");
-
-// Only blanks count as outer spaces here; tabs and other white space stay.
-QString trimSpaces(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start) == u' ')
-        ++start;
-    while (end > start && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(start, end - start);
-}
 
 QString firstLine(const QString &text)
 {
@@ -123,7 +112,7 @@ int findNextItem(const QList<int> &offsets, int caret)
 QString inlineFindProposal(const QString &selectedText, const QString &searchBoxText,
                            const QString &clipboardText)
 {
-    QString proposal = trimSpaces(selectedText);
+    QString proposal = trimBlanks(selectedText);
     if (proposal.isEmpty())
         proposal = searchBoxText;
     if (proposal.isEmpty())
@@ -132,7 +121,7 @@ QString inlineFindProposal(const QString &selectedText, const QString &searchBox
     // break its lines with a bare LF, so any break ends the first line.
     proposal = firstLine(proposal);
     if (proposal.contains(u' ')) {
-        proposal = trimSpaces(proposal);
+        proposal = trimBlanks(proposal);
         proposal.replace(u' ', QStringLiteral(".*"));
     }
     return proposal;

@@ -2,6 +2,7 @@
 
 #include "browse/sticky.h"
 #include "browse/titlelist_ui.h"
+#include "editing/namedaction_ui.h"
 #include "startup/appstate.h"
 #include "ui/frmmain.h"
 #include "ui/ucstatus.h"
@@ -10,20 +11,6 @@
 
 namespace zettors
 {
-
-namespace
-{
-
-QAction *namedAction(frmMain &window, const QString &name)
-{
-    if (auto *existing = window.findChild<QAction *>(name))
-        return existing;
-    auto *action = new QAction(&window);
-    action->setObjectName(name);
-    return action;
-}
-
-} // namespace
 
 StickyCommands::StickyCommands(frmMain &window, TitleList &list)
     : QObject(&window), m_window(window), m_list(list)

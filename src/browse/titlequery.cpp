@@ -1,6 +1,7 @@
 #include "browse/titlequery.h"
 
 #include "startup/bilingual.h"
+#include "startup/blanks.h"
 #include "store/searchindex.h"
 
 #include <algorithm>
@@ -45,13 +46,7 @@ QStringList searchedColumns(const FieldMenu &menu)
 
 QString searchKeyword(const QString &searchBoxText)
 {
-    qsizetype begin = 0;
-    qsizetype end = searchBoxText.size();
-    while (begin < end && searchBoxText.at(begin) == u' ')
-        ++begin;
-    while (end > begin && searchBoxText.at(end - 1) == u' ')
-        --end;
-    QString keyword = searchBoxText.mid(begin, end - begin);
+    QString keyword = trimBlanks(searchBoxText);
     keyword.replace(u' ', u'%');
     keyword.replace(u'*', u'%');
     return keyword;

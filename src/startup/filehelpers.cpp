@@ -1,5 +1,6 @@
 #include "startup/filehelpers.h"
 
+#include "startup/blanks.h"
 #include "startup/diskclassifier.h"
 
 #include <QFile>
@@ -12,19 +13,6 @@ namespace
 {
 
 const QString crlf = QStringLiteral("\r\n");
-
-// Only the blank counts here, as in the command line and the settings of the
-// program's origin; tabs and line breaks are kept.
-QString trimSpaces(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 } // namespace
 
@@ -69,7 +57,7 @@ bool isFixedDisk(const QString &path)
 
 QString trimQuotes(const QString &text)
 {
-    QString result = trimSpaces(text);
+    QString result = trimBlanks(text);
     for (const QChar quote : {QChar(u'"'), QChar(u'\'')}) {
         if (result.startsWith(quote))
             result.remove(0, 1);
@@ -81,7 +69,7 @@ QString trimQuotes(const QString &text)
 
 QString splitCommandLine(const QString &text)
 {
-    const QString trimmed = trimSpaces(text);
+    const QString trimmed = trimBlanks(text);
     QString result;
     result.reserve(trimmed.size() + 16);
     bool inQuotes = false;

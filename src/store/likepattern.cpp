@@ -237,6 +237,33 @@ bool hasAvx2()
 }
 #endif
 
+// A segment whose fixed piece lies offset characters into it starts offset
+// characters before one of that piece's hits: steps back from each hit in
+// turn (find gives the next at or after a byte position) and lets confirm
+// decide whether the segment matches there.
+template <typename Find, typename Confirm>
+bool startFromHits(const unsigned char *s, size_t from, size_t limit, int offset, Find &&find,
+                   Confirm &&confirm, size_t &start)
+{
+    size_t searchFrom = from + static_cast<size_t>(offset);
+    for (;;) {
+        const size_t hit = find(searchFrom);
+        if (hit == std::string_view::npos)
+            return false;
+        size_t at = hit;
+        int back = offset;
+        while (back > 0 && at > from) {
+            at = stepBack(s, at, limit);
+            --back;
+        }
+        if (back == 0 && at >= from && confirm(at)) {
+            start = at;
+            return true;
+        }
+        searchFrom = hit + 1;
+    }
+}
+
 } // namespace
 
 char32_t likeFold(char32_t c)
@@ -542,23 +569,10 @@ bool LikePattern::findSegment(const Segment &segment, const char *text, size_t f
     const auto *s = reinterpret_cast<const unsigned char *>(text);
     if (segment.anchor.empty() && segment.variantToken >= 0) {
         const std::string_view haystack(text, limit);
-        size_t searchFrom = from + static_cast<size_t>(segment.variantToken);
-        for (;;) {
-            const size_t hit = findAnyOf(haystack, segment.variants, searchFrom);
-            if (hit == std::string_view::npos)
-                return false;
-            size_t at = hit;
-            int back = segment.variantToken;
-            while (back > 0 && at > from) {
-                at = stepBack(s, at, limit);
-                --back;
-            }
-            if (back == 0 && at >= from && matchAt(segment, text, at, limit, end)) {
-                start = at;
-                return true;
-            }
-            searchFrom = hit + 1;
-        }
+        return startFromHits(
+            s, from, limit, segment.variantToken,
+            [&](size_t at) { return findAnyOf(haystack, segment.variants, at); },
+            [&](size_t at) { return matchAt(segment, text, at, limit, end); }, start);
     }
     if (segment.anchor.empty()) {
         for (size_t at = from; at < limit;) {
@@ -572,24 +586,12 @@ bool LikePattern::findSegment(const Segment &segment, const char *text, size_t f
         return false;
     }
     const std::string_view haystack(text, limit);
-    size_t searchFrom = from + static_cast<size_t>(segment.anchorOffset);
-    for (;;) {
-        const size_t hit =
-            findFolded(haystack, segment.anchor, searchFrom, segment.anchorHasLetters);
-        if (hit == std::string_view::npos)
-            return false;
-        size_t at = hit;
-        int back = segment.anchorOffset;
-        while (back > 0 && at > from) {
-            at = stepBack(s, at, limit);
-            --back;
-        }
-        if (back == 0 && at >= from && matchAt(segment, text, at, limit, end)) {
-            start = at;
-            return true;
-        }
-        searchFrom = hit + 1;
-    }
+    return startFromHits(
+        s, from, limit, segment.anchorOffset,
+        [&](size_t at) {
+            return findFolded(haystack, segment.anchor, at, segment.anchorHasLetters);
+        },
+        [&](size_t at) { return matchAt(segment, text, at, limit, end); }, start);
 }
 
 std::vector<std::u32string> LikePattern::literalRuns() const

@@ -2,6 +2,7 @@
 
 #include "editing/normaliser.h"
 #include "startup/bilingual.h"
+#include "startup/blanks.h"
 #include "startup/clock.h"
 #include "startup/errortext.h"
 #include "store/batch.h"
@@ -62,13 +63,7 @@ QString failureMessage(const EngineError &error)
 
 QString sqlTextValue(const QString &text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(begin, end - begin);
+    return trimBlanks(text);
 }
 
 QString quoteSql(const QString &text)

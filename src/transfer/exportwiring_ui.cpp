@@ -1,6 +1,7 @@
 #include "transfer/exportwiring_ui.h"
 
 #include "browse/titlelist_ui.h"
+#include "editing/namedaction_ui.h"
 #include "startup/appstate.h"
 #include "transfer/exportcommands_ui.h"
 #include "ui/frmmain.h"
@@ -18,20 +19,6 @@
 namespace zettors
 {
 
-namespace
-{
-
-QAction *windowAction(frmMain &window, const QString &name)
-{
-    if (auto *existing = window.findChild<QAction *>(name))
-        return existing;
-    auto *action = new QAction(&window);
-    action->setObjectName(name);
-    return action;
-}
-
-} // namespace
-
 ExportWiring &ExportWiring::attach(frmMain &window)
 {
     if (auto *existing = window.findChild<ExportWiring *>(QString(), Qt::FindDirectChildrenOnly))
@@ -46,14 +33,14 @@ ExportWiring::ExportWiring(frmMain &window) : QObject(&window), m_window(window)
     // View Source is the record display's entry; it must exist before ours.
     WindowCommands::attach(window);
 
-    mnu_export = windowAction(window, QStringLiteral("mnu_export"));
-    mnu_lstExport = windowAction(window, QStringLiteral("mnu_lstExport"));
-    mnu_Print = windowAction(window, QStringLiteral("mnu_Print"));
-    mnu_lstNotepad2 = windowAction(window, QStringLiteral("mnu_lstNotepad2"));
-    mnu_viewsrc = windowAction(window, QStringLiteral("mnu_viewsrc"));
-    mnu_openfile = windowAction(window, QStringLiteral("mnu_openfile"));
-    mnu_openfolder = windowAction(window, QStringLiteral("mnu_openfolder"));
-    mnu_desklink = windowAction(window, QStringLiteral("mnu_desklink"));
+    mnu_export = namedAction(window, QStringLiteral("mnu_export"));
+    mnu_lstExport = namedAction(window, QStringLiteral("mnu_lstExport"));
+    mnu_Print = namedAction(window, QStringLiteral("mnu_Print"));
+    mnu_lstNotepad2 = namedAction(window, QStringLiteral("mnu_lstNotepad2"));
+    mnu_viewsrc = namedAction(window, QStringLiteral("mnu_viewsrc"));
+    mnu_openfile = namedAction(window, QStringLiteral("mnu_openfile"));
+    mnu_openfolder = namedAction(window, QStringLiteral("mnu_openfolder"));
+    mnu_desklink = namedAction(window, QStringLiteral("mnu_desklink"));
 
     connect(mnu_export, &QAction::triggered, this, &ExportWiring::mnu_export_Click);
     connect(mnu_lstExport, &QAction::triggered, this, &ExportWiring::mnu_export_Click);

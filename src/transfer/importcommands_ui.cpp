@@ -1,6 +1,7 @@
 #include "transfer/importcommands_ui.h"
 
 #include "browse/titlelist_ui.h"
+#include "editing/namedaction_ui.h"
 #include "editing/recordcommands_ui.h"
 #include "editing/recordio_ui.h"
 #include "startup/appstate.h"
@@ -32,15 +33,6 @@ namespace zettors
 
 namespace
 {
-
-QAction *windowAction(frmMain &window, const QString &name)
-{
-    if (auto *existing = window.findChild<QAction *>(name))
-        return existing;
-    auto *action = new QAction(&window);
-    action->setObjectName(name);
-    return action;
-}
 
 // A file manager offers the dropped files as text too (their URLs or paths,
 // one a line); that text is the file list again, not a snippet.
@@ -128,9 +120,9 @@ ImportCommands &ImportCommands::attach(frmMain &window)
 ImportCommands::ImportCommands(frmMain &window) : QObject(&window), m_window(window)
 {
     setObjectName(QStringLiteral("importCommands"));
-    mnu_import = windowAction(window, QStringLiteral("mnu_import"));
+    mnu_import = namedAction(window, QStringLiteral("mnu_import"));
     connect(mnu_import, &QAction::triggered, this, &ImportCommands::mnu_import_Click);
-    mnu_lstImport = windowAction(window, QStringLiteral("mnu_lstImport"));
+    mnu_lstImport = namedAction(window, QStringLiteral("mnu_lstImport"));
     mnu_lstImport->setVisible(false);
 
     // Drops on the two scroll areas arrive at their viewports.

@@ -97,6 +97,16 @@ ReadError wrongContent()
     return {kReadWrongContent, QStringLiteral("The file's content does not match its extension.")};
 }
 
+// Why the file cannot be handed to the converter; no error when it can.
+ReadError inputProblem(const QString &path, const QString &extension)
+{
+    if (!QFile::exists(path))
+        return {kReadFileMissing, QStringLiteral("The file does not exist.")};
+    if (!OfficeConverter::contentMatchesExtension(path, extension))
+        return wrongContent();
+    return {};
+}
+
 } // namespace
 
 void OfficeConverter::setProgram(const QString &program)
@@ -146,14 +156,9 @@ DocumentText OfficeConverter::documentText(const QString &path)
 {
     DocumentText result;
     const QString extension = QFileInfo(path).suffix().toLower();
-    if (!QFile::exists(path)) {
-        result.error = {kReadFileMissing, QStringLiteral("The file does not exist.")};
+    result.error = inputProblem(path, extension);
+    if (result.error.isError())
         return result;
-    }
-    if (!contentMatchesExtension(path, extension)) {
-        result.error = wrongContent();
-        return result;
-    }
     QMutexLocker lock(&s_jobLock);
     Job job;
     runJob(job, path, extension, QStringLiteral("txt:Text"));
@@ -175,14 +180,9 @@ WorkbookText OfficeConverter::workbookText(const QString &path)
 {
     WorkbookText result;
     const QString extension = QFileInfo(path).suffix().toLower();
-    if (!QFile::exists(path)) {
-        result.error = {kReadFileMissing, QStringLiteral("The file does not exist.")};
+    result.error = inputProblem(path, extension);
+    if (result.error.isError())
         return result;
-    }
-    if (!contentMatchesExtension(path, extension)) {
-        result.error = wrongContent();
-        return result;
-    }
     QMutexLocker lock(&s_jobLock);
     Job job;
     // Tab, '"' quoting, UTF-8, values as shown, every sheet to its own file.

@@ -1,6 +1,7 @@
 #include "ui/maintenancecommands.h"
 
 #include "browse/titlelist_ui.h"
+#include "editing/namedaction_ui.h"
 #include "startup/appstate.h"
 #include "startup/connstring.h"
 #include "store/maintenance.h"
@@ -17,15 +18,6 @@ namespace zettors
 
 namespace
 {
-
-QAction *namedAction(frmMain &window, const QString &name)
-{
-    if (auto *existing = window.findChild<QAction *>(name))
-        return existing;
-    auto *action = new QAction(&window);
-    action->setObjectName(name);
-    return action;
-}
 
 QList<qint32> listedIds(const frmMain &window)
 {
