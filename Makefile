@@ -9,7 +9,6 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
-TEST_TARGETS := $(basename $(notdir $(wildcard tests/tst_*.cpp)))
 
 # Any sanitizer report ends the test with an error. Leak detection stays on:
 # the suite runs without a leak report, so none is suppressed.
@@ -40,8 +39,8 @@ bench: build
 # reports keep their file and line numbers.
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZETTORS_SANITIZE=ON \
-	  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target zettors $(TEST_TARGETS)
+	  -DZETTORS_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 fuzz: deps

@@ -20,23 +20,25 @@ namespace zettors::test
 class StatusRecorder final : public QObject
 {
 public:
-    explicit StatusRecorder(ucStatus *pane) : QObject(pane), m_pane(pane)
+    explicit StatusRecorder(ucStatus *pane) : QObject(pane), m_caption(pane->lblCaption)
     {
-        pane->lblCaption->installEventFilter(this);
+        m_caption->installEventFilter(this);
     }
     QStringList texts;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The pane repeats its caption as its tool tip on every change.
-        if (watched == m_pane->lblCaption && event->type() == QEvent::ToolTipChange)
-            texts.append(m_pane->Caption());
+        // The pane repeats its caption as its tool tip on every change. Only
+        // the label is touched: the pane may already be half destroyed when
+        // its children's last events arrive.
+        if (watched == m_caption && event->type() == QEvent::ToolTipChange)
+            texts.append(m_caption->text());
         return false;
     }
 
 private:
-    ucStatus *m_pane;
+    QLabel *m_caption;
 };
 
 // The titles the window's list shows, top to bottom.
