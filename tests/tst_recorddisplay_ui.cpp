@@ -226,6 +226,23 @@ private slots:
         QCOMPARE(w.db().value(withDigest, "ZTMD5").toString(), md5abc);
     }
 
+    void dateLabelStaysInsideTheRow()
+    {
+        BrowseWindow w;
+        w.db().addRow("Title", "Text", "2024-03-05 07:08:09", "");
+        QVERIFY(w.open());
+        frmMain &window = w.window();
+        // The label grows leftwards from the row's right end, and the find box
+        // and the type box follow it, so the whole date stays in view.
+        const int rightEnd = window.client()->width() - 5;
+        QLabel *date = window.lblDate;
+        QVERIFY(date->width() >= date->sizeHint().width());
+        QCOMPARE(date->geometry().right() + 1, rightEnd);
+        QCOMPARE(window.txtType->x(), date->x());
+        QCOMPARE(window.txtType->width(), date->width());
+        QVERIFY(window.txtInline->geometry().right() < date->x());
+    }
+
     void unreadableDateIsShownAsItIs()
     {
         QCOMPARE(dateLabelText(QStringLiteral("not a date")), QStringLiteral("not a date"));

@@ -103,6 +103,7 @@ void RecordDisplay::showRecord(qint32 id)
                   : palette.color(QPalette::Disabled, QPalette::WindowText));
 
     m_window.lblDate->setText(dateLabelText(record.date));
+    m_window.placeDateLabel();
     m_window.txtType->setText(record.type);
 
     RecordTextBox *target = txtTarget();

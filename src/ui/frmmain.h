@@ -67,6 +67,9 @@ public:
     void toggleTitleList();
     void showInlineResults(bool open);
     void placeBoxFrames();
+    // The right end of the top row: the date label keeps its right edge when
+    // its caption changes, and the find box and the type box follow it.
+    void placeDateLabel();
 
     // Mouse handlers with button and shift codes (ui/mouseargs.h) and x, y in
     // twips relative to the splitter or the client area. The Qt events of the

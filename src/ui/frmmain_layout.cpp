@@ -60,10 +60,7 @@ void frmMain::Form_Resize()
     setTwLeft(txtKey, twLeft(lblRemarks[0]) + twWidth(lblRemarks[0]) + 3 * px);
     setTwLeft(lblRemarks[1], twLeft(txtKey) + twWidth(txtKey) + 10 * px);
     setTwLeft(txtInline, twLeft(lblRemarks[1]) + twWidth(lblRemarks[1]) + 3 * px);
-    setTwLeft(lblDate, W - twWidth(lblDate) - 5 * px);
-    setTwWidth(txtInline, twLeft(lblDate) - twLeft(txtInline) - 5 * px);
-    setTwLeft(txtType, twLeft(lblDate));
-    setTwWidth(txtType, twWidth(lblDate));
+    placeDateLabel();
 
     // A resize puts a shown list back to a quarter of the width.
     if (!lstHeads->isHidden())
@@ -85,6 +82,20 @@ void frmMain::Form_Resize()
     setTwHeight(split1, twHeight(txtShowWrap));
 
     placeBoxFrames();
+}
+
+void frmMain::placeDateLabel()
+{
+    if (isMinimized())
+        return;
+    const QSize wanted = lblDate->sizeHint();
+    if (lblDate->size() != wanted)
+        lblDate->resize(wanted);
+    const int px = twipsPerPixelX();
+    setTwLeft(lblDate, clientWidth() - twWidth(lblDate) - 5 * px);
+    setTwWidth(txtInline, twLeft(lblDate) - twLeft(txtInline) - 5 * px);
+    setTwLeft(txtType, twLeft(lblDate));
+    setTwWidth(txtType, twWidth(lblDate));
 }
 
 void frmMain::toggleTitleList()
