@@ -210,12 +210,15 @@ void benchTitleQuery(int records, const QString &path)
             records, QStringLiteral("title query, full text, %1").arg(keyword.label), registered,
             reference,
             QStringLiteral("ref: built-in LIKE; rows %1 (built-in %2)").arg(rows).arg(builtinRows));
-        int scannedRows = 0;
-        const double scan = timeMs(g_runs, [&] { scannedRows = scanTexts(texts, full.keyword); });
-        printRow(records, QStringLiteral("title query, full text, %1").arg(keyword.label),
-                 registered, scan,
-                 QStringLiteral("ref: substring scan of the same text in memory; rows %1")
-                     .arg(scannedRows));
+        if (!keyword.text.isEmpty()) { // with no word there is nothing to scan for
+            int scannedRows = 0;
+            const double scan =
+                timeMs(g_runs, [&] { scannedRows = scanTexts(texts, full.keyword); });
+            printRow(records, QStringLiteral("title query, full text, %1").arg(keyword.label),
+                     registered, scan,
+                     QStringLiteral("ref: substring scan of the same text in memory; rows %1")
+                         .arg(scannedRows));
+        }
         const double noBodies = timeMs(
             g_runs, [&] { titleRows = runTitleQuery(program.handle(), titlesSql, pattern); });
         printRow(

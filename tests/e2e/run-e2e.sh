@@ -194,7 +194,7 @@ new_record() {
 
 # ---------------------------------------------------------------- first start
 begin=$(date +%s)
-printf '' | xclip -selection clipboard
+printf '' | xclip -selection clipboard 2>/dev/null
 start_app
 check "a fresh program folder gets its default database" yes "$([ -f "$db" ] && echo yes || echo no)"
 check "the new database starts empty" 0 "$(sql 'SELECT COUNT(*) FROM Memo')"
@@ -233,7 +233,7 @@ shot main-search-en "$main"
 
 # Second start with /add: the running window takes the clipboard as a record
 # whose source is the given link; the second start ends at once.
-printf 'Clipboard snippet\r\nhanded over by a second start' | xclip -selection clipboard
+printf 'Clipboard snippet\r\nhanded over by a second start' | xclip -selection clipboard 2>/dev/null
 sleep 0.2
 second_rc=0
 timeout 20 "$prog/zettors" /add https://example.org/handed-over >>"$work/zettors.log" 2>&1 || second_rc=$?
