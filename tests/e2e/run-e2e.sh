@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Drives the real zettors executable in a real X server (Xvfb, no window
 # manager) the way a new user would: create, search, edit and save records
-# with key and mouse events, hand a folder and the clipboard over from second
-# starts, check the database afterwards and take screenshots.
+# with key and mouse events, drop a folder on the window (a real XDND drop made
+# by xdnddrop.c), hand a folder and the clipboard over from second starts,
+# check the database afterwards and take screenshots.
 #
 #   tests/e2e/run-e2e.sh [build folder] [screenshot folder]
 #
 # The executable is copied into a temporary folder, so that folder is its
 # program folder (a portable notebook); HOME and the XDG folders point into the
-# same temporary folder. Needs xvfb, xdotool, xclip, imagemagick and sqlite3
-# (scripts/install-deps installs them). Screenshots go to docs/screenshots/.
+# same temporary folder. Needs xvfb, xdotool, xclip, imagemagick, sqlite3, a C
+# compiler and libx11-dev (scripts/install-deps installs them). Screenshots go
+# to docs/screenshots/.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,9 +25,12 @@ work=$(mktemp -d /tmp/zettors-e2e.XXXXXX)
 prog="$work/prog"
 db="$prog/Zettors.mdb"
 ini="$prog/zettors.ini"
-mkdir -p "$prog" "$work/home" "$work/config" "$work/data" "$work/runtime" "$work/drop/sub"
+mkdir -p "$prog" "$work/home" "$work/config" "$work/data" "$work/runtime" "$work/drop/sub" \
+  "$work/dropped/sub"
 chmod 700 "$work/runtime"
 cp "$build/zettors" "$prog/zettors"
+# The drop helper: xdotool cannot drag from another program, this can.
+cc -O2 -o "$work/xdnddrop" "$here/xdnddrop.c" -lX11
 
 failures=0
 checks=0
@@ -243,9 +248,25 @@ check "the running window stores the clipboard with the /add link" \
   "$(wait_sql "SELECT ZTHEAD||'|'||ZTLINK FROM Memo WHERE ZTLINK LIKE 'https://example.org/%'" \
     'Clipboard snippet|https://example.org/handed-over')"
 
+# A folder dropped on the window from outside, through a real XDND drop:
+# the window asks whether to import it recursively, and Yes imports every
+# text file in it and below.
+printf 'Dropped one\r\nfirst dropped file\r\n' >"$work/dropped/one file.txt"
+printf 'Dropped two\nin a sub folder\n' >"$work/dropped/sub/two.txt"
+drop_rc=0
+timeout 20 "$work/xdnddrop" "$main" "${record_box[@]}" "$work/dropped" || drop_rc=$?
+check "the window accepts the dropped folder" 0 "$drop_rc"
+if wait_other_window >/dev/null; then
+  xdotool key y
+fi
+check "every file of the dropped folder is imported with its path" \
+  "one file|$work/dropped/one file.txt;two|$work/dropped/sub/two.txt" \
+  "$(wait_sql "SELECT group_concat(ZTHEAD||'|'||ZTLINK, ';') FROM (SELECT * FROM Memo WHERE ZTLINK LIKE '$work/dropped/%' ORDER BY ZTLINK)" \
+    "one file|$work/dropped/one file.txt;two|$work/dropped/sub/two.txt")"
+
 # A folder handed over by a second start, as the file manager's "send to"
-# and a drop on the window do: every text file in it and below is imported.
-printf 'Drop one\r\nfirst dropped file\r\n' >"$work/drop/one.txt"
+# does: every text file in it and below is imported, without a question.
+printf 'Drop one\r\nfirst sent file\r\n' >"$work/drop/one.txt"
 printf 'Drop two\nsecond, in a sub folder\n' >"$work/drop/sub/two.txt"
 second_rc=0
 timeout 20 "$prog/zettors" "$work/drop" >>"$work/zettors.log" 2>&1 || second_rc=$?
@@ -333,7 +354,7 @@ xdotool key Escape
 sleep 0.3
 options_tabs zh
 stop_app s
-check "the records survive a restart" 6 "$(sql 'SELECT COUNT(*) FROM Memo')"
+check "the records survive a restart" 8 "$(sql 'SELECT COUNT(*) FROM Memo')"
 
 log ""
 log "took $(($(date +%s) - begin)) s"
