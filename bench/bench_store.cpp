@@ -449,7 +449,7 @@ int main(int argc, char **argv)
         CorpusSpec spec;
         spec.records = records;
         spec.duplicateFraction = 0.10;
-        spec.shortBodies = g_shortBodies;
+        spec.maxBodyLength = g_shortBodies ? 400 : 0; // one or two lines
         QElapsedTimer timer;
         timer.start();
         QString error;

@@ -106,13 +106,18 @@ private:
         }
         return result;
     }
+    // The snippet tables: user tables (not the search index's) with a title column.
     static QStringList tables(Connection &db)
     {
         QStringList names;
-        Statement rows(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
-                                          "sql LIKE '%ZTHEAD%'"));
-        while (rows.next())
-            names.append(rows.text(0));
+        for (const QString &table : db.tables()) {
+            Statement rows(db,
+                           QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = "
+                                          "'ZTHEAD'"),
+                           {table});
+            if (rows.next())
+                names.append(table);
+        }
         return names;
     }
 };

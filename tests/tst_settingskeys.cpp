@@ -53,6 +53,8 @@ private slots:
                                   << "";
         QTest::newRow("editor") << Setting::editor << "editor"
                                 << "";
+        QTest::newRow("searchIndex") << Setting::searchIndex << "searchIndex"
+                                     << "1";
     }
     void defaults()
     {

@@ -76,14 +76,14 @@ const QString &chineseCharacters()
 class Generator
 {
 public:
-    Generator(quint32 seed, bool shortBodies) : m_random(seed), m_shortBodies(shortBodies) {}
+    Generator(quint32 seed, int maxBodyLength) : m_random(seed), m_maxBody(maxBodyLength) {}
 
     // Roughly log-normal: median about 1.2 KB, mean about 2 KB; one body in
     // two thousand is a pasted document of 50 to 200 KB.
     int bodyLength()
     {
-        if (m_shortBodies)
-            return 40 + int(m_random.bounded(361));
+        if (m_maxBody > 40)
+            return 40 + int(m_random.bounded(m_maxBody - 39));
         if (m_random.bounded(2000) == 0)
             return 50000 + int(m_random.bounded(150001));
         const double u1 = 1.0 - m_random.generateDouble();
@@ -217,7 +217,7 @@ public:
 
 private:
     QRandomGenerator m_random;
-    bool m_shortBodies = false;
+    int m_maxBody = 0;
 };
 
 QString storedDate(const QDateTime &dateTime)
@@ -229,14 +229,14 @@ QString storedDate(const QDateTime &dateTime)
 
 QString CorpusSpec::key() const
 {
-    return QStringLiteral("corpus-v%1-n%2-s%3-d%4-p%5-c%6%7")
-        .arg(kGeneratorVersion)
-        .arg(records)
-        .arg(seed)
-        .arg(qRound(duplicateFraction * 1000))
-        .arg(qRound(pinnedFraction * 1000))
-        .arg(qRound(chineseFraction * 1000))
-        .arg(shortBodies ? QStringLiteral("-short") : QString());
+    const QString key = QStringLiteral("corpus-v%1-n%2-s%3-d%4-p%5-c%6")
+                            .arg(kGeneratorVersion)
+                            .arg(records)
+                            .arg(seed)
+                            .arg(qRound(duplicateFraction * 1000))
+                            .arg(qRound(pinnedFraction * 1000))
+                            .arg(qRound(chineseFraction * 1000));
+    return maxBodyLength > 0 ? key + QStringLiteral("-b%1").arg(maxBodyLength) : key;
 }
 
 QString connStringFor(const QString &path)
@@ -284,7 +284,7 @@ bool writeCorpus(const CorpusSpec &spec, const QString &path, QString &error)
         error = db.error().description;
         return false;
     }
-    Generator generator(spec.seed, spec.shortBodies);
+    Generator generator(spec.seed, spec.maxBodyLength);
     QRandomGenerator &random = generator.random();
     // Duplicates repeat a body drawn from a reservoir sample of the bodies so
     // far: every earlier body is equally likely without keeping them all.

@@ -15,10 +15,8 @@ struct CorpusSpec {
     double duplicateFraction = 0.05; // share of records that repeat an earlier body
     double pinnedFraction = 0.002;   // share of records with a sticky stamp
     double chineseFraction = 0.2;
-    // Bodies of one or two lines (40 to 400 characters) and no pasted
-    // documents: keeps a million-record notebook to a few hundred megabytes.
-    bool shortBodies = false;
-    QString key() const; // file-name-safe summary of the parameters
+    int maxBodyLength = 0; // > 0: short bodies of 40 up to this many characters
+    QString key() const;   // file-name-safe summary of the parameters
 };
 
 // Words the benchmarks search for, with how the generator plants them.

@@ -1,5 +1,7 @@
 #include "browse/fielddiscovery.h"
 
+#include "store/searchindex.h"
+#include "store/searchindexbuilder.h"
 #include "store/tables.h"
 
 namespace zettors
@@ -61,6 +63,15 @@ FieldDiscovery discoverFields(const ConnectionState &conn)
     }
     // Only speeds the search up; a table it cannot serve is searched without it.
     ensureSearchIndexes(db, conn.table);
+    // A file from a version without the trigram index, or one whose index was
+    // lost, gets it; it is filled in the background and the search scans
+    // until then.
+    if (searchIndexEnabled() && searchIndexSupported()) {
+        if (!hasSearchIndex(db, conn.table) && db.begin() && ensureSearchIndex(db, conn.table))
+            db.commit();
+        db.rollback(); // when it could not be made: the search scans
+        requestSearchIndexBuild(conn.connString, conn.table);
+    }
     return result;
 }
 

@@ -1,6 +1,10 @@
 #include "browse/titlequery.h"
 
 #include "startup/bilingual.h"
+#include "store/searchindex.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace zettors
 {
@@ -63,20 +67,95 @@ QString likePattern(const QString &keyword)
     return pattern;
 }
 
-QString titleQuerySql(const QString &table, const TitleQuery &query)
+namespace
+{
+
+QString conditionOf(const TitleQuery &query)
 {
     QStringList terms;
     for (const QString &column : query.columns)
         terms.append(quoteIdentifier(column) + QStringLiteral(" LIKE ?1"));
+    return terms.join(QStringLiteral(" OR "));
+}
+
+QString orderOf(const TitleQuery &query)
+{
     // Titles sort alphabetically, as people read them, not by code point.
     const QString byTitle =
         query.orderByTitle ? QStringLiteral("ZTHEAD COLLATE NOCASE ASC, ") : QString();
-    return QStringLiteral("SELECT ID, ZTHEAD FROM %1 WHERE (%2) ORDER BY ZTTYPE DESC, %3ZTDATE %4, "
-                          "ID DESC LIMIT %5")
-        .arg(quoteIdentifier(table), terms.join(QStringLiteral(" OR ")), byTitle,
-             query.oldestFirst ? QStringLiteral("ASC") : QStringLiteral("DESC"),
+    return QStringLiteral("ORDER BY ZTTYPE DESC, %1ZTDATE %2, ID DESC LIMIT %3")
+        .arg(byTitle, query.oldestFirst ? QStringLiteral("ASC") : QStringLiteral("DESC"),
              QString::number(kMaxTitleRows));
 }
+
+} // namespace
+
+QString titleQuerySql(const QString &table, const TitleQuery &query)
+{
+    return QStringLiteral("SELECT ID, ZTHEAD FROM %1 WHERE (%2) %3")
+        .arg(quoteIdentifier(table), conditionOf(query), orderOf(query));
+}
+
+QString indexedTitleQuerySql(const QString &table, const TitleQuery &query)
+{
+    // CROSS JOIN keeps the candidates first: each is one lookup by ID, where
+    // a walk of the list index would read every row.
+    const QString index = quoteIdentifier(searchIndexName(table));
+    return QStringLiteral("SELECT ID, ZTHEAD FROM (SELECT rowid AS ztcandidate FROM %1 WHERE %1 "
+                          "MATCH ?2) CROSS JOIN %2 ON ID = ztcandidate WHERE (%3) %4")
+        .arg(index, quoteIdentifier(table), conditionOf(query), orderOf(query));
+}
+
+bool searchIndexServes(const TitleQuery &query)
+{
+    const QStringList covered = searchIndexColumns();
+    bool body = false;
+    for (const QString &column : query.columns) {
+        if (!covered.contains(column, Qt::CaseInsensitive))
+            return false;
+        body = body || column.compare(QLatin1String("ZTTEXT"), Qt::CaseInsensitive) == 0;
+    }
+    return body;
+}
+
+namespace
+{
+
+// Taking a candidate from the index and testing it costs about twice as much
+// as testing one row in the scan (measured: 1.6-3 us against 0.8-1.8 us).
+constexpr qint64 kCandidateCost = 2;
+
+// Whether the index's candidates are cheaper than the scan. A scan in list
+// order stops after the list's capacity of matches, so for a word in many
+// records it reads only a part of the table, while every candidate costs a
+// lookup and the sort; that scan order exists for the usual order only
+// (newest first, not by title). Counts candidates up to the break-even point.
+bool indexPays(Connection &db, const QString &table, const TitleQuery &query, const QString &match)
+{
+    qint64 rows = 0;
+    {
+        // The highest ID stands in for the row count: no walk of the table.
+        Statement last(db, QStringLiteral("SELECT max(ID) FROM %1").arg(quoteIdentifier(table)));
+        if (!last.next())
+            return false;
+        rows = last.integer(0);
+    }
+    const bool scanStopsEarly = !query.orderByTitle && !query.oldestFirst;
+    qint64 limit = rows / kCandidateCost;
+    if (scanStopsEarly)
+        limit = std::min<qint64>(limit, qint64(std::sqrt(double(kMaxTitleRows) * double(rows) /
+                                                         double(kCandidateCost))));
+    limit = std::max<qint64>(limit, 64);
+    Statement count(
+        db,
+        QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT ?)")
+            .arg(quoteIdentifier(searchIndexName(table))),
+        {match, limit});
+    // An error here shows again in the indexed query, which handles it.
+    return !count.next() || count.integer(0) < limit;
+}
+
+} // namespace
 
 QString TitleQueryResult::messageText() const
 {
@@ -87,7 +166,14 @@ QString TitleQueryResult::messageText() const
 
 TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query)
 {
+    return dbQuery(conn, query, nullptr);
+}
+
+TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, bool *usedIndex)
+{
     TitleQueryResult result;
+    if (usedIndex)
+        *usedIndex = false;
     if (query.columns.isEmpty()) {
         result.error = {kErrNoSearchColumn,
                         L("No column is chosen for the search.", "没有选择要搜索的列。")};
@@ -98,7 +184,25 @@ TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query)
         result.error = db.error();
         return result;
     }
-    Statement rows(db, titleQuerySql(conn.table, query), {likePattern(query.keyword)});
+    const QString pattern = likePattern(query.keyword);
+    if (searchIndexServes(query) && searchIndexReady(db.path(), conn.table)) {
+        const QString match = searchIndexMatch(pattern);
+        if (!match.isEmpty() && indexPays(db, conn.table, query, match)) {
+            Statement rows(db, indexedTitleQuerySql(conn.table, query), {pattern, match});
+            while (rows.next())
+                result.rows.append(TitleRow{qint32(rows.integer(0)), rows.text(1)});
+            if (rows.isValid() && !rows.hasError()) {
+                if (usedIndex)
+                    *usedIndex = true;
+                return result;
+            }
+            // Dropped by another program or damaged: scan until it is rebuilt.
+            if (db.error().number != kErrBusy)
+                setSearchIndexReady(db.path(), conn.table, false);
+            result.rows.clear();
+        }
+    }
+    Statement rows(db, titleQuerySql(conn.table, query), {pattern});
     if (!rows.isValid()) {
         result.error = db.error();
         return result;

@@ -36,6 +36,7 @@ constexpr SettingSpec specs[] = {
     {Setting::backColor, "backColor", "12046022"}, // red 198, green 206, blue 183
     {Setting::codePage, "codePage", ""},
     {Setting::editor, "editor", ""},
+    {Setting::searchIndex, "searchIndex", "1"},
 };
 
 const SettingSpec &spec(Setting setting)

@@ -10,18 +10,19 @@ namespace zettors
 
 // The enumerators carry the keys' own names.
 enum class Setting {
-    Shortcut,  // "1" once the file managers' send-to entries exist
-    uiChinese, // "1" forces the Chinese interface
-    dbConn,    // connection string of the database used last
-    dbParent,  // folder database files are looked for in
-    dbTable,   // table used last
-    obTitle,   // "1": the title list is sorted by title first
-    fontName,  // font of the record text and lists
-    fontSize,  // index into the font size list
-    foreColor, // text colour, red + 256 green + 65536 blue
-    backColor, // background colour of text boxes and lists
-    codePage,  // iconv name of the 8-bit code page; empty: the locale's
-    editor,    // program that opens a record for editing; empty: the desktop's choice
+    Shortcut,    // "1" once the file managers' send-to entries exist
+    uiChinese,   // "1" forces the Chinese interface
+    dbConn,      // connection string of the database used last
+    dbParent,    // folder database files are looked for in
+    dbTable,     // table used last
+    obTitle,     // "1": the title list is sorted by title first
+    fontName,    // font of the record text and lists
+    fontSize,    // index into the font size list
+    foreColor,   // text colour, red + 256 green + 65536 blue
+    backColor,   // background colour of text boxes and lists
+    codePage,    // iconv name of the 8-bit code page; empty: the locale's
+    editor,      // program that opens a record for editing; empty: the desktop's choice
+    searchIndex, // "0" turns the trigram search index off (and drops it); default on
 };
 
 QString settingsSection(); // "Options"

@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace zettors
@@ -234,8 +235,7 @@ Connection::~Connection()
 {
     clearCache();
     if (m_db) {
-        if (!sqlite3_get_autocommit(m_db))
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        rollback();
         sqlite3_close_v2(m_db);
     }
 }
@@ -333,11 +333,24 @@ int Connection::changes() const
 
 bool Connection::begin()
 {
+    m_beforeCommit.clear();
     return exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 bool Connection::commit()
 {
+    // Queued work of a transaction that is already gone was undone with it.
+    const auto queued = std::exchange(m_beforeCommit, {});
+    if (inTransaction()) {
+        for (const auto &item : queued) {
+            m_error = {};
+            if (!item.second()) {
+                if (!m_error.isError())
+                    setError(kErrEngine, item.first + QStringLiteral(": failed before commit"));
+                return false;
+            }
+        }
+    }
     return exec(QStringLiteral("COMMIT"));
 }
 
@@ -345,6 +358,21 @@ void Connection::rollback()
 {
     if (m_db && !sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // After the rollback: queued work may look at what it left.
+    m_beforeCommit.clear();
+}
+
+void Connection::beforeCommit(const QString &key, std::function<bool()> work)
+{
+    if (hasBeforeCommit(key))
+        return;
+    m_beforeCommit.append({key, std::move(work)});
+}
+
+bool Connection::hasBeforeCommit(const QString &key) const
+{
+    return std::any_of(m_beforeCommit.begin(), m_beforeCommit.end(),
+                       [&key](const auto &item) { return item.first == key; });
 }
 
 bool Connection::inTransaction() const

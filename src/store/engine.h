@@ -11,6 +11,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <utility>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -63,9 +66,17 @@ public:
     int changes() const;
 
     bool begin(); // BEGIN IMMEDIATE: a batch takes the write lock up front
+    // Runs the work queued with beforeCommit, then COMMIT. When queued work
+    // fails, nothing is committed and the transaction stays open for the
+    // caller to roll back.
     bool commit();
     void rollback(); // keeps the error that made the caller roll back
     bool inTransaction() const;
+    // Work that belongs to the open transaction and must run inside it just
+    // before it commits (one item per key, in the order queued). A rollback,
+    // a transaction the engine ended by itself, or a new begin() drops it.
+    void beforeCommit(const QString &key, std::function<bool()> work);
+    bool hasBeforeCommit(const QString &key) const;
 
     // How long a statement waits for another connection's lock (default 5000 ms).
     static void setBusyTimeout(int milliseconds);
@@ -87,6 +98,7 @@ private:
     // exec() keeps single statements prepared: a batch runs the same few
     // statements thousands of times on one connection.
     QHash<QString, sqlite3_stmt *> m_cache;
+    QList<std::pair<QString, std::function<bool()>>> m_beforeCommit;
 };
 
 // One prepared statement; finalised by the destructor.

@@ -592,6 +592,25 @@ bool LikePattern::findSegment(const Segment &segment, const char *text, size_t f
     }
 }
 
+std::vector<std::u32string> LikePattern::literalRuns() const
+{
+    std::vector<std::u32string> runs;
+    for (const Segment &segment : m_segments) {
+        std::u32string run;
+        for (const Token &token : segment.tokens) {
+            if (token.kind == Token::Literal) {
+                run += token.ch;
+            } else if (!run.empty()) {
+                runs.push_back(std::move(run));
+                run.clear();
+            }
+        }
+        if (!run.empty())
+            runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
 bool LikePattern::matches(std::string_view value) const
 {
     const char *text = value.data();

@@ -31,6 +31,9 @@ public:
 
     bool matches(std::string_view value) const;
     char32_t escape() const { return m_escape; }
+    // The runs of consecutive literal characters, folded, in pattern order;
+    // '%', '_' and classes end a run.
+    std::vector<std::u32string> literalRuns() const;
 
 private:
     struct CharClass {

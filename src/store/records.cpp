@@ -6,6 +6,7 @@
 #include "startup/errortext.h"
 #include "store/batch.h"
 #include "store/clsmd5.h"
+#include "store/searchindex.h"
 
 namespace zettors
 {
@@ -104,6 +105,8 @@ InsertResult insertRecord(Connection &db, const QString &table, const QString &t
     const QString titleValue = sqlTextValue(title.isEmpty() ? insertTitle(body) : title);
     handOverLink.clear();
 
+    // A batch adds its rows to the search index when it commits.
+    deferSearchIndexToCommit(db, table);
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, '', ?, ?, ?)")
                             .arg(quoteIdentifier(table), kColumns);
     if (!db.exec(sql, {titleValue, sqlTextValue(body), storedNow(), linkValue, digest})) {

@@ -2,6 +2,7 @@
 
 #include "startup/bilingual.h"
 #include "store/engine.h"
+#include "store/searchindex.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -151,7 +152,7 @@ CreateDatabaseResult createDatabase(const QString &name, const QString &dbFolder
         if (db.isOpen() && db.begin() &&
             db.exec(QStringLiteral("CREATE TABLE ") + quoteIdentifier(table) +
                     QStringLiteral(" (") + snippetTableColumns() + QLatin1Char(')')) &&
-            ensureSearchIndexes(db, table) && db.commit()) {
+            ensureSearchIndexes(db, table) && ensureSearchIndex(db, table) && db.commit()) {
             result.table = table;
             return result;
         }
@@ -223,7 +224,7 @@ qint64 copyTableStructure(const ConnectionState &state, const QString &name)
             db.setError(kErrEngine, QStringLiteral("cannot read the definition of ") + state.table);
             return false;
         }
-        return db.exec(definition) && ensureSearchIndexes(db, name);
+        return db.exec(definition) && ensureSearchIndexes(db, name) && ensureSearchIndex(db, name);
     });
 }
 
@@ -234,6 +235,10 @@ qint64 renameTable(const ConnectionState &state, const QString &oldName, const Q
                        QStringLiteral(" RENAME TO ") + quoteIdentifier(to));
     };
     return inTransaction(state, [&](Connection &db) {
+        // The trigram index is named after its table too; the new one is
+        // filled in the background.
+        if (!dropSearchIndex(db, oldName))
+            return false;
         bool renamed = rename(db, oldName, newName);
         // SQLite takes a change of letter case only for another name; go
         // through an unused one.
@@ -246,14 +251,16 @@ qint64 renameTable(const ConnectionState &state, const QString &oldName, const Q
             renamed = rename(db, oldName, between) && rename(db, between, newName);
         }
         // The search indexes are named after their table, so they move with it.
-        return renamed && dropSearchIndexes(db, oldName) && ensureSearchIndexes(db, newName);
+        return renamed && dropSearchIndexes(db, oldName) && ensureSearchIndexes(db, newName) &&
+               ensureSearchIndex(db, newName);
     });
 }
 
 qint64 dropTable(const ConnectionState &state, const QString &name)
 {
     return inTransaction(state, [&](Connection &db) {
-        return db.exec(QStringLiteral("DROP TABLE ") + quoteIdentifier(name));
+        return dropSearchIndex(db, name) &&
+               db.exec(QStringLiteral("DROP TABLE ") + quoteIdentifier(name));
     });
 }
 

@@ -1,0 +1,156 @@
+#include "store/searchindexbuilder.h"
+
+#include "startup/settingskeys.h"
+#include "store/engine.h"
+#include "store/searchindex.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace zettors
+{
+
+namespace
+{
+
+struct Job {
+    QString connString;
+    QString table;
+    bool operator==(const Job &other) const
+    {
+        return connString == other.connString &&
+               table.compare(other.table, Qt::CaseInsensitive) == 0;
+    }
+};
+
+class Builder final
+{
+public:
+    ~Builder() { stop(); }
+
+    void request(const Job &job)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_running && m_current == job)
+            return;
+        for (const Job &queued : m_queue) {
+            if (queued == job)
+                return;
+        }
+        m_queue.push_back(job);
+        if (!m_thread.joinable()) {
+            m_quit = false;
+            m_thread = std::thread([this] { run(); });
+        }
+        m_wake.notify_all();
+    }
+
+    bool wait(int timeoutMilliseconds)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMilliseconds),
+                               [this] { return m_queue.empty() && !m_running; });
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.clear();
+            m_quit = true;
+            m_cancel = true;
+            m_wake.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        std::lock_guard lock(m_mutex);
+        m_cancel = false;
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_quit || !m_queue.empty(); });
+                if (m_quit)
+                    break;
+                job = m_queue.front();
+                m_queue.pop_front();
+                m_current = job;
+                m_running = true;
+            }
+            // A failed fill leaves the index unready: the searches scan, and
+            // the next start tries again.
+            fillSearchIndex(job.connString, job.table, 40, &m_cancel);
+            std::lock_guard lock(m_mutex);
+            m_running = false;
+            m_idle.notify_all();
+        }
+        std::lock_guard lock(m_mutex);
+        m_running = false;
+        m_idle.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<Job> m_queue;
+    Job m_current;
+    bool m_running = false;
+    bool m_quit = false;
+    std::atomic_bool m_cancel{false};
+    std::thread m_thread;
+};
+
+Builder &builder()
+{
+    static Builder instance;
+    return instance;
+}
+
+} // namespace
+
+void requestSearchIndexBuild(const QString &connString, const QString &table)
+{
+    if (!searchIndexEnabled() || !searchIndexSupported())
+        return;
+    builder().request({connString, table});
+}
+
+bool waitForSearchIndexBuilds(int timeoutMilliseconds)
+{
+    return builder().wait(timeoutMilliseconds);
+}
+
+void stopSearchIndexBuilds()
+{
+    builder().stop();
+}
+
+EngineError applySearchIndexSetting(const ConnectionState &conn, bool on)
+{
+    writeSetting(Setting::searchIndex, on ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!on) {
+        stopSearchIndexBuilds();
+        return dropAllSearchIndexes(conn.connString);
+    }
+    {
+        Connection db(conn.connString);
+        if (!db.isOpen())
+            return db.error();
+        if (!db.begin() || !ensureSearchIndex(db, conn.table) || !db.commit())
+            return db.error();
+    }
+    requestSearchIndexBuild(conn.connString, conn.table);
+    return {};
+}
+
+} // namespace zettors
