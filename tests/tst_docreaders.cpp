@@ -188,6 +188,26 @@ private slots:
         QCOMPARE(workbook.sheets.value(0).text, QString("1\t2\r\na\r\n"));
     }
 
+    void rowNumbersPastTheLastRow_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::newRow("two thousand million") << QByteArray("2000000000");
+        QTest::newRow("largest int") << QByteArray("2147483647");
+        QTest::newRow("one past the last row") << QByteArray("1048577");
+    }
+    void rowNumbersPastTheLastRow()
+    {
+        // Such a row is placed as a row without a position: right after the one before.
+        QFETCH(QByteArray, first);
+        QVERIFY(writeXlsx(path("rows.xlsx"),
+                          {{"S", "<sheetData><row r=\"" + first +
+                                     "\"><c><v>1</v></c></row><row><c><v>2</v></c></row>"
+                                     "</sheetData>"}}));
+        const WorkbookText workbook = readXlsx(path("rows.xlsx"));
+        QVERIFY2(!workbook.error.isError(), qPrintable(workbook.error.description));
+        QCOMPARE(workbook.sheets.value(0).text, QString("1\r\n2\r\n"));
+    }
+
     void cellFormats_data()
     {
         QTest::addColumn<QString>("code");
@@ -208,6 +228,8 @@ private slots:
         QTest::newRow("am pm") << "h:mm AM/PM" << 0.75 << "6:00 PM";
         QTest::newRow("elapsed hours") << "[h]:mm" << 1.5 << "36:00";
         QTest::newRow("month name") << "d-mmm-yy" << 45000.0 << "15-Mar-23";
+        // A cached value "nan" reads as a number, but it is no date.
+        QTest::newRow("date format, not a number") << "yyyy-mm-dd" << qQNaN() << "nan";
     }
     void cellFormats()
     {

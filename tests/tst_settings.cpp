@@ -100,7 +100,7 @@ private slots:
             << "fontSize"
             << "default";
         QTest::newRow("value ends at NUL")
-            << QByteArray("[Options]\ndbTable=ab\0cd\n", 26) << "Options"
+            << QByteArray("[Options]\ndbTable=ab\0cd\n", 24) << "Options"
             << "dbTable"
             << "ab";
         QTest::newRow("last line without line break")
@@ -260,6 +260,19 @@ private slots:
         QCOMPARE(readBytes(m_ini),
                  QByteArray("\xEF\xBB\xBF[Options]\nfontName=\xE5\xAE\x8B\xE4\xBD\x93\n"
                             "dbTable=\xE7\xAC\x94\xE8\xAE\xB0\n"));
+    }
+
+    void utf16FileStartingWithNulStaysReadable()
+    {
+        // FF FE 00 reads as UTF-16 holding one NUL. Written back with that NUL
+        // first, the file would start FF FE 00 00, the UTF-32 mark, and no
+        // setting in it could be read again.
+        writeBytes(m_ini, QByteArray("\xFF\xFE\x00", 3));
+        setPrefValue(m_ini, "Options", "lang", "1");
+        QCOMPARE(getPrefValue(m_ini, "Options", "lang", "default"), QString("1"));
+        setPrefValue(m_ini, "Options", "fontSize", "9");
+        QCOMPARE(getPrefValue(m_ini, "Options", "lang", "default"), QString("1"));
+        QCOMPARE(getPrefValue(m_ini, "Options", "fontSize", "default"), QString("9"));
     }
 
     void gbkRoundTrip()

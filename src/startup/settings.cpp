@@ -269,6 +269,11 @@ void setPrefValue(const QString &iniPath, const QString &section, const QString 
 
         // A file that came with a byte order mark keeps it and its encoding.
         writeMark = encoding != EncodingAnsi;
+        // UTF-16LE text starting with NUL would be written FF FE 00 00, the
+        // UTF-32 mark, and could not be read again. A NUL holds no setting.
+        if (encoding == EncodingUtf16Le)
+            while (text.startsWith(QChar(0)))
+                text.remove(0, 1);
     }
 
     QList<IniLine> lines = splitLines(text);

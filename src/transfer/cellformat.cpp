@@ -287,7 +287,8 @@ QString CellFormat::format(double value, bool date1904) const
     case Kind::Text:
         return generalNumber(value);
     case Kind::Date:
-        if (value < 0 || value > 2958465.0) // outside what a date cell can show
+        // Outside what a date cell can show; a NaN (the text "nan") is no date either.
+        if (!(value >= 0 && value <= 2958465.0))
             return generalNumber(value);
         return renderDate(m_dateCode, fromSerial(value, date1904), value);
     case Kind::Number:

@@ -14,6 +14,7 @@ namespace
 {
 
 const QString kCrLf = QStringLiteral("\r\n");
+constexpr int kMaxRows = 1048576; // rows of a worksheet
 
 ReadError xmlError(const QString &part, const QXmlStreamReader &reader)
 {
@@ -79,7 +80,7 @@ bool parseCellRef(QStringView ref, int &column, int &row)
         return false;
     bool ok = false;
     const int r = ref.mid(i).toInt(&ok);
-    if (!ok || r < 1 || r > 1048576)
+    if (!ok || r < 1 || r > kMaxRows)
         return false;
     column = col - 1;
     row = r - 1;
@@ -143,7 +144,9 @@ QString sheetText(const QByteArray &xml, const QStringList &shared, const Styles
         if (reader.name() == u"row") {
             bool ok = false;
             const int r = reader.attributes().value(QLatin1String("r")).toInt(&ok);
-            const int row = ok && r >= 1 ? r - 1 : nextRow;
+            // A number past the sheet's last row is no position: believed, it
+            // would make the export gigabytes of empty lines.
+            const int row = ok && r >= 1 && r <= kMaxRows ? r - 1 : nextRow;
             nextRow = row + 1;
             int nextColumn = 0;
             while (!reader.atEnd()) {

@@ -1,5 +1,6 @@
 #include "ui/frmmain.h"
 
+#include "browse/inlinefind_ui.h"
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "startup/filehelpers.h"
@@ -57,6 +58,8 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
 
     createControls();
     createMenuEntries();
+    // The inline find belongs to the window's own boxes and panes.
+    InlineFind::attach(*this);
     m_state.chkSort = chkSort;
     m_client->installEventFilter(this);
     placeOnScreen();
