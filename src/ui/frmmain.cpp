@@ -12,6 +12,7 @@
 #include "ui/ucstatus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -68,6 +69,21 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
 frmMain::~frmMain()
 {
     endCapture();
+    // The command objects watch this window's boxes through event filters and
+    // read its members; the filters go first, so that none runs while the
+    // boxes themselves are being destroyed.
+    QObjectList commands;
+    for (QObject *child : children()) {
+        if (!child->isWidgetType() && !qobject_cast<QAction *>(child))
+            commands.append(child);
+    }
+    const QList<QWidget *> widgets = findChildren<QWidget *>();
+    for (QObject *command : commands) {
+        removeEventFilter(command);
+        qApp->removeEventFilter(command);
+        for (QWidget *widget : widgets)
+            widget->removeEventFilter(command);
+    }
 }
 
 void frmMain::createControls()
