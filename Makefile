@@ -1,6 +1,7 @@
 # make run   : install what is missing, build in build/, start Zettors
 # make test  : install what is missing, build in build/, run every test
-# make bench : build and run the benchmarks (reports figures, asserts nothing)
+# make bench : build and run the benchmarks, write docs/benchmarks.md (asserts nothing)
+# make e2e   : build, then drive the real program in Xvfb; screenshots to docs/screenshots/
 # make test-asan : build in build-asan/ with AddressSanitizer and UBSan, run every test
 # make fuzz  : build the libFuzzer targets in build-fuzz/ (clang), run each for FUZZ_SECONDS
 BUILD ?= build
@@ -15,7 +16,7 @@ FUZZ_PARALLEL ?= 1
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: deps configure build run test bench clean test-asan fuzz
+.PHONY: deps configure build run test bench e2e clean test-asan fuzz
 
 deps:
 	scripts/install-deps
@@ -33,7 +34,11 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	scripts/run-benchmarks $(BUILD)
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+	scripts/run-benchmarks $(BUILD) docs/benchmarks.md
+
+e2e: build
+	tests/e2e/run-e2e.sh $(BUILD) docs/screenshots
 
 # -O1 -g1 (line tables only) halves the sanitizer build's compile time; the
 # reports keep their file and line numbers.

@@ -2,7 +2,10 @@
 // compaction, each beside a reference measured in the same run on the same
 // file. Prints a table; asserts nothing.
 //
-//   bench_store [--sizes 10000,100000] [--runs 5]
+//   bench_store [--sizes 10000,100000] [--runs 5] [--short-bodies]
+//
+// --short-bodies generates notebooks of titles and one- or two-line bodies,
+// which is how the million-record figures are made.
 
 #include "common/corpus.h"
 #include "common/rawsqlite.h"
@@ -32,6 +35,7 @@ namespace
 {
 
 int g_runs = 5;
+bool g_shortBodies = false;
 
 void printHeader()
 {
@@ -70,6 +74,55 @@ QList<Keyword> keywords()
             {"chinese word", QString::fromUtf8(CorpusWords::chinese)}};
 }
 
+struct SearchedText {
+    QString title, body, link;
+};
+
+// Every record's searched columns, read once so the scan below times only
+// the matching.
+QList<SearchedText> loadSearchedText(sqlite3 *db, const QString &table)
+{
+    QList<SearchedText> texts;
+    sqlite3_stmt *stmt = nullptr;
+    const QString sql =
+        QStringLiteral("SELECT ZTHEAD, ZTTEXT, ZTLINK FROM %1").arg(quoteIdentifier(table));
+    if (sqlite3_prepare16_v2(db, sql.utf16(), -1, &stmt, nullptr) != SQLITE_OK)
+        return texts;
+    const auto column = [stmt](int i) {
+        return QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_text16(stmt, i)),
+                                  sqlite3_column_bytes16(stmt, i) / 2);
+    };
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        texts.append({column(0), column(1), column(2)});
+    sqlite3_finalize(stmt);
+    return texts;
+}
+
+// The words of a keyword in order inside one text, as '%a%b%' asks.
+bool containsInOrder(const QString &text, const QStringList &words)
+{
+    qsizetype from = 0;
+    for (const QString &word : words) {
+        const qsizetype at = text.indexOf(word, from, Qt::CaseInsensitive);
+        if (at < 0)
+            return false;
+        from = at + word.size();
+    }
+    return true;
+}
+
+// A plain substring scan of the same columns in memory: the floor any
+// search of these bodies has to beat without an index.
+int scanTexts(const QList<SearchedText> &texts, const QString &keyword)
+{
+    const QStringList words = keyword.split(QLatin1Char('%'), Qt::SkipEmptyParts);
+    int rows = 0;
+    for (const SearchedText &t : texts)
+        rows += containsInOrder(t.title, words) || containsInOrder(t.body, words) ||
+                containsInOrder(t.link, words);
+    return rows;
+}
+
 void benchTitleQuery(int records, const QString &path)
 {
     const QString table = corpusTable();
@@ -79,6 +132,7 @@ void benchTitleQuery(int records, const QString &path)
         std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
         return;
     }
+    const QList<SearchedText> texts = loadSearchedText(builtin.handle(), table);
     for (const Keyword &keyword : keywords()) {
         TitleQuery full;
         full.columns = {QStringLiteral("ZTHEAD"), QStringLiteral("ZTTEXT"),
@@ -99,6 +153,15 @@ void benchTitleQuery(int records, const QString &path)
             records, QStringLiteral("title query, full text, %1").arg(keyword.label), registered,
             reference,
             QStringLiteral("ref: built-in LIKE; rows %1 (built-in %2)").arg(rows).arg(builtinRows));
+        if (!keyword.text.isEmpty()) { // with no word there is nothing to scan for
+            int scannedRows = 0;
+            const double scan =
+                medianMs(g_runs, [&] { scannedRows = scanTexts(texts, full.keyword); });
+            printRow(records, QStringLiteral("title query, full text, %1").arg(keyword.label),
+                     registered, scan,
+                     QStringLiteral("ref: substring scan of the same text in memory; rows %1")
+                         .arg(scannedRows));
+        }
         const double noBodies =
             medianMs(g_runs, [&] { titleRows = runRows(program.handle(), titlesSql, {pattern}); });
         printRow(
@@ -313,6 +376,7 @@ int main(int argc, char **argv)
             g_runs = std::max(1, args.at(i + 1).toInt());
         }
     }
+    g_shortBodies = args.contains(QLatin1String("--short-bodies"));
 
     const QString dataFolder = benchDataFolder();
     const QString workFolder = QDir(dataFolder).filePath(QStringLiteral("work"));
@@ -321,12 +385,14 @@ int main(int argc, char **argv)
 
     std::printf("store benchmarks: medians of %d runs (destructive figures: %d), data in %s\n",
                 g_runs, std::max(1, g_runs / 2), qPrintable(dataFolder));
-    std::printf("ratio = reference / zettors (above 1: zettors is faster)\n\n");
+    std::printf("ratio = reference / zettors (above 1: zettors is faster)%s\n\n",
+                g_shortBodies ? "; titles and short bodies" : "");
     printHeader();
     for (const int records : sizes) {
         CorpusSpec spec;
         spec.records = records;
         spec.duplicateFraction = 0.10;
+        spec.maxBodyLength = g_shortBodies ? 400 : 0; // one or two lines
         QElapsedTimer timer;
         timer.start();
         QString error;
