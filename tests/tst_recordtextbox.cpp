@@ -50,6 +50,23 @@ private slots:
         QVERIFY(!box.canUndo());
     }
 
+    void newFontIsNoTextChange()
+    {
+        RecordTextBox box(RecordTextBox::Wrap::Words);
+        box.setBoxText(QStringLiteral("first\r\nsecond"));
+        QSignalSpy changed(&box, &QPlainTextEdit::textChanged);
+        QFont font = box.font();
+        font.setPointSizeF(font.pointSizeF() + 4);
+        font.setFamily(QStringLiteral("Monospace"));
+        box.setFont(font);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(box.text(), QStringLiteral("first\r\nsecond"));
+        // Typing still raises it.
+        box.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&box, QStringLiteral("!"));
+        QVERIFY(changed.count() >= 1);
+    }
+
     void selectionAfterChineseAndBreaks()
     {
         RecordTextBox box(RecordTextBox::Wrap::Words);

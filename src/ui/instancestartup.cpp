@@ -53,10 +53,16 @@ void connectToWindow(RunningInstance *instance, QWidget *window,
                          if (setHandOverLink)
                              setHandOverLink(link);
                      });
-    QObject::connect(instance, &RunningInstance::pasteNew, window, [pasteNew] {
-        if (pasteNew)
-            pasteNew();
-    });
+    // Queued: Paste New may import a whole folder, which lets the event loop
+    // run; it must not run inside the socket's own read notification, whose
+    // connection can close and be deleted meanwhile.
+    QObject::connect(
+        instance, &RunningInstance::pasteNew, window,
+        [pasteNew] {
+            if (pasteNew)
+                pasteNew();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace zettors

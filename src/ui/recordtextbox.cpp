@@ -1,5 +1,7 @@
 #include "ui/recordtextbox.h"
 
+#include <QSignalBlocker>
+
 #include "editing/crlftext.h"
 
 #include <QKeyEvent>
@@ -129,6 +131,16 @@ void RecordTextBox::keyPressEvent(QKeyEvent *event)
 void RecordTextBox::scrollCaret()
 {
     ensureCursorVisible();
+}
+
+void RecordTextBox::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange) {
+        const QSignalBlocker quiet(this);
+        QPlainTextEdit::changeEvent(event);
+        return;
+    }
+    QPlainTextEdit::changeEvent(event);
 }
 
 } // namespace zettors

@@ -46,6 +46,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // A new font re-formats the document, which Qt reports as a text change;
+    // the text stays as it was, so no change notification is raised.
+    void changeEvent(QEvent *event) override;
 
 private:
     QString boxText() const;
