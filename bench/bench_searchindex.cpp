@@ -135,14 +135,14 @@ void benchBackgroundFill(const QString &cached, const QString &folder)
 
 void benchCorpus(int records, const QString &folder)
 {
-    CorpusSpec spec;
-    spec.records = records;
+    CorpusParameters params;
+    params.records = records;
     if (records >= 1000000)
-        spec.maxBodyLength = 240;
+        params.maxBodyLength = 240;
     QString error;
     QElapsedTimer generating;
     generating.start();
-    const QString cached = cachedCorpus(spec, error);
+    const QString cached = cachedCorpus(params, error);
     if (cached.isEmpty()) {
         std::fprintf(stderr, "corpus: %s\n", qPrintable(error));
         return;
@@ -170,7 +170,7 @@ void benchCorpus(int records, const QString &folder)
     const double buildSeconds = double(building.nsecsElapsed()) / 1e9;
     const qint64 after = fileSize(work);
     std::printf("\n== %d records (%s), corpus %.1f MB ==\n", records,
-                spec.maxBodyLength > 0 ? "short bodies" : "full bodies", double(before) / 1e6);
+                params.maxBodyLength > 0 ? "short bodies" : "full bodies", double(before) / 1e6);
     std::printf("index build: %.1f s for %lld rows (%.0f rows/s)%s; file %.1f MB -> %.1f MB "
                 "(+%.1f%%)\n",
                 buildSeconds, qlonglong(fill.added), double(fill.added) / buildSeconds,

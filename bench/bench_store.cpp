@@ -389,14 +389,14 @@ int main(int argc, char **argv)
                 g_shortBodies ? "; titles and short bodies" : "");
     printHeader();
     for (const int records : sizes) {
-        CorpusSpec spec;
-        spec.records = records;
-        spec.duplicateFraction = 0.10;
-        spec.maxBodyLength = g_shortBodies ? 400 : 0; // one or two lines
+        CorpusParameters params;
+        params.records = records;
+        params.duplicateFraction = 0.10;
+        params.maxBodyLength = g_shortBodies ? 400 : 0; // one or two lines
         QElapsedTimer timer;
         timer.start();
         QString error;
-        const QString cached = cachedCorpus(spec, error);
+        const QString cached = cachedCorpus(params, error);
         if (cached.isEmpty()) {
             std::fprintf(stderr, "corpus of %d records failed: %s\n", records, qPrintable(error));
             return 1;

@@ -185,10 +185,10 @@ int main(int argc, char *argv[])
         benchFill(window);
     }
 
-    CorpusSpec spec;
-    spec.records = records;
+    CorpusParameters params;
+    params.records = records;
     QString error;
-    const QString cached = cachedCorpus(spec, error);
+    const QString cached = cachedCorpus(params, error);
     const QString work = QDir(benchDataFolder()).filePath(QStringLiteral("titlelist-work.mdb"));
     if (cached.isEmpty() || !copyCorpus(cached, work, error)) {
         std::fprintf(stderr, "corpus: %s\n", qPrintable(error));

@@ -227,7 +227,7 @@ QString storedDate(const QDateTime &dateTime)
 
 } // namespace
 
-QString CorpusSpec::key() const
+QString CorpusParameters::key() const
 {
     const QString key = QStringLiteral("corpus-v%1-n%2-s%3-d%4-p%5-c%6")
                             .arg(kGeneratorVersion)
@@ -263,7 +263,7 @@ QString benchDataFolder()
     return dir.filePath(QStringLiteral("bench-data"));
 }
 
-bool writeCorpus(const CorpusSpec &spec, const QString &path, QString &error)
+bool writeCorpus(const CorpusParameters &params, const QString &path, QString &error)
 {
     QFile::remove(path);
     QFile::remove(path + QStringLiteral("-journal"));
@@ -284,7 +284,7 @@ bool writeCorpus(const CorpusSpec &spec, const QString &path, QString &error)
         error = db.error().description;
         return false;
     }
-    Generator generator(spec.seed, spec.maxBodyLength);
+    Generator generator(params.seed, params.maxBodyLength);
     QRandomGenerator &random = generator.random();
     // Duplicates repeat a body drawn from a reservoir sample of the bodies so
     // far: every earlier body is equally likely without keeping them all.
@@ -295,10 +295,10 @@ bool writeCorpus(const CorpusSpec &spec, const QString &path, QString &error)
         QStringLiteral("INSERT INTO %1 (ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK, ZTMD5) "
                        "VALUES (?, ?, ?, ?, ?, ?)")
             .arg(quoteIdentifier(corpusTable()));
-    for (int i = 0; i < spec.records; ++i) {
-        const bool chinese = random.generateDouble() < spec.chineseFraction;
+    for (int i = 0; i < params.records; ++i) {
+        const bool chinese = random.generateDouble() < params.chineseFraction;
         QString body;
-        if (!reservoir.isEmpty() && random.generateDouble() < spec.duplicateFraction)
+        if (!reservoir.isEmpty() && random.generateDouble() < params.duplicateFraction)
             body = reservoir.at(int(random.bounded(int(reservoir.size()))));
         else
             body = generator.body(chinese);
@@ -309,8 +309,8 @@ bool writeCorpus(const CorpusSpec &spec, const QString &path, QString &error)
             if (slot < kReservoir)
                 reservoir[slot] = body;
         }
-        const QDateTime date = generator.date(i, spec.records);
-        const QString type = random.generateDouble() < spec.pinnedFraction
+        const QDateTime date = generator.date(i, params.records);
+        const QString type = random.generateDouble() < params.pinnedFraction
                                  ? date.addDays(30).toString(QStringLiteral("yyyyMMddHHmmss"))
                                  : QString();
         const QVariantList values{
@@ -329,15 +329,15 @@ bool writeCorpus(const CorpusSpec &spec, const QString &path, QString &error)
     return true;
 }
 
-QString cachedCorpus(const CorpusSpec &spec, QString &error)
+QString cachedCorpus(const CorpusParameters &params, QString &error)
 {
-    const QString path = QDir(benchDataFolder()).filePath(spec.key() + QStringLiteral(".mdb"));
+    const QString path = QDir(benchDataFolder()).filePath(params.key() + QStringLiteral(".mdb"));
     if (QFileInfo(path).size() > 0)
         return path;
     // Written under a temporary name first, so an interrupted run never leaves
     // a half-made file that later runs would take for a finished one.
     const QString partial = path + QStringLiteral(".part");
-    if (!writeCorpus(spec, partial, error))
+    if (!writeCorpus(params, partial, error))
         return {};
     if (!QFile::rename(partial, path)) {
         error = QStringLiteral("cannot rename %1").arg(partial);

@@ -9,7 +9,7 @@
 namespace zettors::bench
 {
 
-struct CorpusSpec {
+struct CorpusParameters {
     int records = 10000;
     quint32 seed = 20261218;
     double duplicateFraction = 0.05; // share of records that repeat an earlier body
@@ -42,10 +42,10 @@ QString benchDataFolder();
 
 // Writes the corpus into a fresh database at path, in one transaction through
 // the engine adapter. Returns false and sets error on failure.
-bool writeCorpus(const CorpusSpec &spec, const QString &path, QString &error);
+bool writeCorpus(const CorpusParameters &params, const QString &path, QString &error);
 
-// The cached corpus file for spec, generated first when missing.
-QString cachedCorpus(const CorpusSpec &spec, QString &error);
+// The cached corpus file for params, generated first when missing.
+QString cachedCorpus(const CorpusParameters &params, QString &error);
 
 // A working copy of a cached corpus that a benchmark may change.
 bool copyCorpus(const QString &cached, const QString &target, QString &error);

@@ -39,7 +39,7 @@ constexpr SettingSpec specs[] = {
     {Setting::searchIndex, "searchIndex", "1"},
 };
 
-const SettingSpec &spec(Setting setting)
+const SettingSpec &entry(Setting setting)
 {
     const auto index = static_cast<std::size_t>(setting);
     Q_ASSERT(index < std::size(specs) && specs[index].setting == setting);
@@ -60,12 +60,12 @@ QString settingsSection()
 
 QString settingKey(Setting setting)
 {
-    return QString::fromLatin1(spec(setting).key);
+    return QString::fromLatin1(entry(setting).key);
 }
 
 QString settingDefault(Setting setting)
 {
-    return QString::fromLatin1(spec(setting).defaultValue);
+    return QString::fromLatin1(entry(setting).defaultValue);
 }
 
 QString readSetting(Setting setting)

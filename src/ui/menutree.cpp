@@ -117,15 +117,15 @@ void MenuTree::build()
     m_rightEnd = new QMenuBar(bar);
     m_rightEnd->setObjectName(QStringLiteral("rightEnd"));
 
-    for (const MenuSpec &spec : menuTable()) {
-        QMenu *top = findOrCreateMenu(QString::fromLatin1(spec.name));
-        if (spec.place == MenuSpec::Place::Bar)
+    for (const MenuSpec &menuEntry : menuTable()) {
+        QMenu *top = findOrCreateMenu(QString::fromLatin1(menuEntry.name));
+        if (menuEntry.place == MenuSpec::Place::Bar)
             bar->addMenu(top);
-        else if (spec.place == MenuSpec::Place::RightEnd)
+        else if (menuEntry.place == MenuSpec::Place::RightEnd)
             m_rightEnd->addMenu(top);
 
         std::vector<QMenu *> open{top};
-        for (const MenuEntrySpec &entry : spec.entries) {
+        for (const MenuEntrySpec &entry : menuEntry.entries) {
             const QString name = QString::fromLatin1(entry.name);
             switch (entry.kind) {
             case MenuEntrySpec::Kind::SubmenuEnd:
@@ -179,11 +179,11 @@ void MenuTree::build()
 
 void MenuTree::applyCaptions()
 {
-    for (const MenuSpec &spec : menuTable()) {
-        QMenu *top = menu(QString::fromLatin1(spec.name));
-        if (spec.place != MenuSpec::Place::Popup)
-            top->setTitle(caption(spec.english, spec.chinese));
-        for (const MenuEntrySpec &entry : spec.entries) {
+    for (const MenuSpec &menuEntry : menuTable()) {
+        QMenu *top = menu(QString::fromLatin1(menuEntry.name));
+        if (menuEntry.place != MenuSpec::Place::Popup)
+            top->setTitle(caption(menuEntry.english, menuEntry.chinese));
+        for (const MenuEntrySpec &entry : menuEntry.entries) {
             const QString name = QString::fromLatin1(entry.name);
             if (entry.kind == MenuEntrySpec::Kind::Submenu)
                 menu(name)->setTitle(caption(entry.english, entry.chinese));
