@@ -77,6 +77,9 @@ private slots:
         if (expected.isEmpty()) {
             QVERIFY(w.target()->isEmpty());
             QVERIFY(!w.state().showsStoredRecord());
+            // An emptied pane has nothing to save.
+            QVERIFY(!w.state().modified);
+            QVERIFY(!w.window().mnu_top[3]->isEnabled());
         } else {
             QCOMPARE(w.currentTitle(), expected.first());
         }

@@ -211,6 +211,7 @@ void TitleList::getRecSet()
         state.clearDisplayedRecord();
         m_window.txtTarget()->setBoxText(QString());
         state.modified = false;
+        m_window.mnu_top[3]->setEnabled(false); // emptying the box raised its change notification
     } else {
         const int index = indexOfRecord(previousId);
         setCurrentItem(index);
