@@ -3,52 +3,19 @@
 
 #include "common/codepages.h"
 #include "common/fuzzsupport.h"
-#include "common/referencenormaliser.h"
 #include "editing/normaliser.h"
+#include "support/referencenormaliser.h"
 #include "transfer/textcodec.h"
 
 using namespace zettors;
 using namespace zettors::fuzz;
+using namespace zettors::test;
 
 namespace
 {
 
 // The reference is quadratic; longer texts only cost time.
 constexpr qsizetype kMaxInput = 600;
-
-// A code page with every kind of code, chosen by the character itself so
-// that the reference and the real function see the same page: ASCII as
-// itself, a few single bytes above 128, double-byte CJK, and unencodable
-// characters (Hangul, one emoji, lone surrogate halves).
-int madeUpCode(const QString &text, qsizetype pos)
-{
-    const char16_t c = text.at(pos).unicode();
-    if (QChar::isSurrogate(c)) {
-        const qsizetype high = QChar::isHighSurrogate(c) ? pos : pos - 1;
-        if (high < 0 || high + 1 >= text.size() || !text.at(high).isHighSurrogate() ||
-            !text.at(high + 1).isLowSurrogate())
-            return 63;
-        const char32_t point = QChar::surrogateToUcs4(text.at(high), text.at(high + 1));
-        return point == 0x1F4A9 ? 63 : -20000;
-    }
-    if (c < 0x80)
-        return c;
-    switch (c) {
-    case 0x20AC:
-        return 128;
-    case 0x0081:
-        return 129;
-    case 0x00E9:
-        return 0xE9;
-    case 0x00FF:
-        return 255;
-    default:
-        break;
-    }
-    if (c >= 0x4E00 && c <= 0x9FFF)
-        return -24000 + (c & 0xFF);
-    return 63;
-}
 
 void compare(const char *what, const QString &input, const QString &expected, const QString &actual)
 {
@@ -91,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     compare("trimText", text, referenceTrimText(text), trimText(text));
 
-    const QString cleanedMadeUp = cleanCtrlChars(text, &madeUpCode);
-    compare("cleanCtrlChars, made-up code page", text, referenceCleanCtrlChars(text, &madeUpCode),
-            cleanedMadeUp);
+    const QString cleanedMadeUp = cleanCtrlChars(text, &madeUpCharCode);
+    compare("cleanCtrlChars, made-up code page", text,
+            referenceCleanCtrlChars(text, &madeUpCharCode), cleanedMadeUp);
     const QString cleaned = cleanCtrlChars(text);
     compare("cleanCtrlChars, configured code page", text,
             referenceCleanCtrlChars(text, &ansiCharCodeAt), cleaned);

@@ -1,4 +1,5 @@
 #include "editing/normaliser.h"
+#include "support/referencenormaliser.h"
 #include "transfer/textcodec.h"
 
 #include <QRandomGenerator>
@@ -6,6 +7,7 @@
 #include <QTest>
 
 using namespace zettors;
+using namespace zettors::test;
 
 namespace
 {
@@ -17,110 +19,6 @@ QString S(const char16_t *text)
 
 const QString VoicedKatakana =
     S(u"ゴ,ガ,ギ,グ,ゲ,ザ,ジ,ズ,ヅ,デ,ド,ポ,ベ,プ,ビ,パ,ヴ,ボ,ペ,ブ,ピ,バ,ヂ,ダ,ゾ,ゼ");
-
-// The normalising rules done the slow way, one replacement loop per rule,
-// exactly as they are stated. Only for short texts: the loops are quadratic.
-QString referenceTrimText(QString t)
-{
-    const QString crlf("\r\n");
-    t.replace("/ZQB@ZQB, ", "/ZQB@ZQB,\r\n", Qt::CaseInsensitive);
-    t.replace("/ZQB, ", "/ZQB,\r\n", Qt::CaseInsensitive);
-    t.replace("/ZQBNE@ZQBNE, ", "/ZQBNE@ZQBNE,\r\n", Qt::CaseInsensitive);
-    t.replace("/ZQBNE, ", "/ZQBNE,\r\n", Qt::CaseInsensitive);
-    while (t.contains(" \r"))
-        t.replace(" \r", "\r");
-    while (t.contains(S(u"\u3000\r")))
-        t.replace(S(u"\u3000\r"), "\r");
-    while (t.contains("\t\r"))
-        t.replace("\t\r", "\r");
-    while (t.contains(crlf))
-        t.replace(crlf, "\n");
-    while (t.contains('\r'))
-        t.replace('\r', '\n');
-    while (t.contains("\n "))
-        t.replace("\n ", "\n");
-    while (t.contains(S(u"\n\u3000")))
-        t.replace(S(u"\n\u3000"), "\n");
-    t.replace("\n", crlf);
-    while (t.contains(crlf.repeated(3)))
-        t.replace(crlf.repeated(3), crlf.repeated(2));
-    while (t.startsWith(crlf))
-        t.remove(0, 2);
-    while (t.endsWith(crlf))
-        t.chop(2);
-    while (t.contains("   "))
-        t.replace("   ", " ");
-    for (const QString &kana : VoicedKatakana.split(','))
-        t.remove(kana);
-    return t;
-}
-
-// A made-up code page with every kind of code: ASCII as itself, a few
-// single-byte letters above 128, double-byte CJK, and characters it cannot
-// encode (Hangul, one emoji, lone surrogate halves).
-int fakeCode(const QString &text, qsizetype pos)
-{
-    const char16_t c = text.at(pos).unicode();
-    if (QChar::isSurrogate(c)) {
-        qsizetype high = QChar::isHighSurrogate(c) ? pos : pos - 1;
-        if (high < 0 || high + 1 >= text.size() || !text.at(high).isHighSurrogate() ||
-            !text.at(high + 1).isLowSurrogate())
-            return 63;
-        const char32_t point = QChar::surrogateToUcs4(text.at(high), text.at(high + 1));
-        return point == 0x1F4A9 ? 63 : -20000;
-    }
-    if (c < 0x80)
-        return c;
-    switch (c) {
-    case 0x20AC: // the euro sign: 128, kept
-        return 128;
-    case 0x0081:
-        return 129;
-    case 0x00E9:
-        return 0xE9;
-    case 0x00FF:
-        return 255;
-    default:
-        break;
-    }
-    if (c >= 0x4E00 && c <= 0x9FFF)
-        return -24000 + (c & 0xFF);
-    return 63;
-}
-
-// The control-character rule done literally: position by position, and on a
-// control code every occurrence of that character replaced in the whole text.
-// A surrogate pair is one character.
-QString referenceCleanCtrlChars(const QString &text, CharCodeFunction codeOf)
-{
-    QStringList chars;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
-            text.at(i + 1).isLowSurrogate()) {
-            chars << text.mid(i, 2);
-            ++i;
-        } else {
-            chars << text.mid(i, 1);
-        }
-    }
-    for (qsizetype i = 0; i < chars.size(); ++i) {
-        const QString ch = chars.at(i);
-        const int code = codeOf(ch, 0);
-        QChar replacement;
-        if ((code >= 0 && code <= 8) || code == 11 || code == 12 || (code >= 14 && code <= 31) ||
-            (code >= 129 && code <= 255))
-            replacement = ' ';
-        else if (code == 63)
-            replacement = '?';
-        else
-            continue;
-        for (QString &other : chars) {
-            if (other == ch)
-                other = QString(ch.size(), replacement);
-        }
-    }
-    return chars.join(QString());
-}
 
 QString visible(const QString &text)
 {
@@ -375,8 +273,8 @@ private slots:
     {
         QFETCH(QString, input);
         QFETCH(QString, expected);
-        QCOMPARE(cleanCtrlChars(input, &fakeCode), expected);
-        QCOMPARE(referenceCleanCtrlChars(input, &fakeCode), expected);
+        QCOMPARE(cleanCtrlChars(input, &madeUpCharCode), expected);
+        QCOMPARE(referenceCleanCtrlChars(input, &madeUpCharCode), expected);
     }
 
     void cleanCtrlCharsMatchesTheRuleOnRandomTexts()
@@ -408,8 +306,8 @@ private slots:
             const int length = random.bounded(30);
             for (int k = 0; k < length; ++k)
                 text += pick(random, alphabet);
-            const QString expected = referenceCleanCtrlChars(text, &fakeCode);
-            const QString actual = cleanCtrlChars(text, &fakeCode);
+            const QString expected = referenceCleanCtrlChars(text, &madeUpCharCode);
+            const QString actual = cleanCtrlChars(text, &madeUpCharCode);
             QCOMPARE(actual.size(), text.size());
             if (actual != expected) {
                 QFAIL(qPrintable(QString("input %1\n   expected %2\n   actual   %3")
@@ -425,7 +323,7 @@ private slots:
         for (qsizetype i = 0; i < million; ++i)
             controls[i] = QChar(char16_t(i % 9)); // 0 to 8: all become spaces
         QCOMPARE(cleanCtrlChars(controls), QString(million, ' '));
-        QCOMPARE(cleanCtrlChars(controls, &fakeCode), QString(million, ' '));
+        QCOMPARE(cleanCtrlChars(controls, &madeUpCharCode), QString(million, ' '));
     }
 
     // The program's own code page: ASCII is the same in every code page it

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-namespace zettors::fuzz
+namespace zettors::test
 {
 
 QString referenceTrimText(QString text);
@@ -16,4 +16,10 @@ QString referenceTrimText(QString text);
 // in the whole text is replaced. A surrogate pair is one character.
 QString referenceCleanCtrlChars(const QString &text, CharCodeFunction codeOf);
 
-} // namespace zettors::fuzz
+// A code page with every kind of code, chosen by the character itself so that
+// the reference and the real function see the same page: ASCII as itself, a
+// few single bytes above 128, double-byte CJK, and unencodable characters
+// (Hangul, one emoji, lone surrogate halves).
+int madeUpCharCode(const QString &text, qsizetype pos);
+
+} // namespace zettors::test

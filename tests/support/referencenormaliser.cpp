@@ -1,8 +1,8 @@
-#include "common/referencenormaliser.h"
+#include "support/referencenormaliser.h"
 
 #include <QStringList>
 
-namespace zettors::fuzz
+namespace zettors::test
 {
 
 namespace
@@ -70,4 +70,34 @@ QString referenceCleanCtrlChars(const QString &text, CharCodeFunction codeOf)
     return chars.join(QString());
 }
 
-} // namespace zettors::fuzz
+int madeUpCharCode(const QString &text, qsizetype pos)
+{
+    const char16_t c = text.at(pos).unicode();
+    if (QChar::isSurrogate(c)) {
+        const qsizetype high = QChar::isHighSurrogate(c) ? pos : pos - 1;
+        if (high < 0 || high + 1 >= text.size() || !text.at(high).isHighSurrogate() ||
+            !text.at(high + 1).isLowSurrogate())
+            return 63;
+        const char32_t point = QChar::surrogateToUcs4(text.at(high), text.at(high + 1));
+        return point == 0x1F4A9 ? 63 : -20000;
+    }
+    if (c < 0x80)
+        return c;
+    switch (c) {
+    case 0x20AC:
+        return 128;
+    case 0x0081:
+        return 129;
+    case 0x00E9:
+        return 0xE9;
+    case 0x00FF:
+        return 255;
+    default:
+        break;
+    }
+    if (c >= 0x4E00 && c <= 0x9FFF)
+        return -24000 + (c & 0xFF);
+    return 63;
+}
+
+} // namespace zettors::test
