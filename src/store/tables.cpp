@@ -170,7 +170,8 @@ CreateDatabaseResult createDatabase(const QString &name, const QString &dbFolder
 
 QString getFirstTable(const QString &connString)
 {
-    Connection db(connString.isEmpty() ? app().conn.connString : connString);
+    Connection db(connString.isEmpty() ? app().conn.connString : connString,
+                  Connection::Mode::ReadOnly);
     if (!db.isOpen())
         return {};
     const QStringList names = db.tables();
@@ -183,7 +184,8 @@ QString getTables(const QString &path, const ConnectionState &state)
 {
     // A listed file is opened as itself whatever its extension; the template's
     // default file would stand in for names other than .mdb and .accdb.
-    Connection db(path.isEmpty() ? state.connString : connStringForFile(path, state));
+    Connection db(path.isEmpty() ? state.connString : connStringForFile(path, state),
+                  Connection::Mode::ReadOnly);
     if (!db.isOpen())
         return {};
     const QStringList names = db.tables();
@@ -194,7 +196,7 @@ QString getTables(const QString &path, const ConnectionState &state)
 
 bool isSnippetTable(const QString &connString, const QString &table)
 {
-    Connection db(connString);
+    Connection db(connString, Connection::Mode::ReadOnly);
     if (!db.isOpen())
         return false;
     Statement query(db, QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) +
