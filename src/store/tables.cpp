@@ -149,6 +149,10 @@ CreateDatabaseResult createDatabase(const QString &name, const QString &dbFolder
     {
         Connection db(conn, Connection::Mode::Create);
         created = db.isOpen();
+        // The new notebook is its owner's only (its journal takes the same
+        // mode); set before anything is written into it.
+        if (created)
+            QFile::setPermissions(result.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (db.isOpen() && db.begin() &&
             db.exec(QStringLiteral("CREATE TABLE ") + quoteIdentifier(table) +
                     QStringLiteral(" (") + snippetTableColumns() + QLatin1Char(')')) &&
