@@ -97,8 +97,11 @@ QString getTitleFromPath(const QString &path)
 
 QString plainTextExtensions()
 {
+    // The Windows list, then the notes and sources Linux users keep.
     return QStringLiteral("txt,csv,ini,inf,cmd,bat,vbs,js,au3,asp,aspx,vbp,frm,nfo,vb,css,htm,html,"
-                          "jsp,php,h,c,cs,nsi,cfg,bas,log,reg,mhtml,xml,htm,html");
+                          "jsp,php,h,c,cs,nsi,cfg,bas,log,reg,mhtml,xml,htm,html,"
+                          "md,markdown,rst,org,tex,py,sh,json,yaml,yml,toml,rs,go,cpp,hpp,cc,hh,"
+                          "java,kt,ts,sql,lua,pl,rb");
 }
 
 QString documentExtensions()
