@@ -2,6 +2,7 @@
 #include "snippetfixture.h"
 #include "startup/appstate.h"
 #include "startup/settings.h"
+#include "startup/settingskeys.h"
 #include "support/testfiles.h"
 #include "transfer/importer.h"
 #include "transfer/textcodec.h"
@@ -198,6 +199,40 @@ private slots:
         QCOMPARE(getTxtFile(path("t.txt")), QString("Line one\r\n\r\nTwo  end\t"));
     }
 
+    // tidyText off: imported code and notes keep their shape. Only control
+    // characters are still replaced and line breaks made CR LF.
+    void untidiedImportsKeepTheirShape()
+    {
+        app().settingsFile = path("z.ini");
+        writeSetting(Setting::tidyText, "0");
+        const QByteArray code = "  # indented first line\n"
+                                "def f(a,   b):\n"
+                                "    return a\tif b else  \\\n"
+                                "           None   \n"
+                                "\n\n\n\n"
+                                "TABLE = {'ゴ': 1,   'x':  2}\x0c\n\n";
+        makeFile(path("keep/script.py"), code);
+        QVERIFY(writeDocx(
+            path("keep/doc.docx"),
+            "<w:p><w:r><w:t xml:space=\"preserve\">   indented   words   </w:t></w:r></w:p>"
+            "<w:p/><w:p/><w:p/><w:p><w:r><w:t>ガ end</w:t></w:r></w:p>"));
+        Window window;
+        Importer importer(m_db->conn(), path("z.ini"), window.callbacks());
+        importer.importFile(path("keep/script.py"), true, true);
+        importer.importFile(path("keep/doc.docx"), true, true);
+        app().settingsFile.clear();
+        const QList<Row> stored = rows(m_db->conn());
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored[0].text, QString::fromUtf8("  # indented first line\r\n"
+                                                   "def f(a,   b):\r\n"
+                                                   "    return a\tif b else  \\\r\n"
+                                                   "           None   \r\n"
+                                                   "\r\n\r\n\r\n\r\n"
+                                                   "TABLE = {'ゴ': 1,   'x':  2} "));
+        QCOMPARE(stored[0].title, QString("script"));
+        QCOMPARE(stored[1].text, QString::fromUtf8("   indented   words   \r\n\r\n\r\n\r\nガ end"));
+    }
+
     void largeTextFiles_data()
     {
         QTest::addColumn<int>("size");
@@ -267,9 +302,9 @@ private slots:
     {
         QTest::addColumn<QString>("extension");
         for (const char *extension :
-             {"md", "markdown", "rst", "org", "tex", "py", "sh", "json", "yaml", "yml", "toml",
-              "rs", "go", "cpp", "hpp", "cc", "hh", "java", "kt", "ts", "sql", "lua", "pl", "rb",
-              "MD", "Py"})
+             {"md",  "markdown", "rst", "org", "tex", "py",  "sh", "json", "yaml",
+              "yml", "toml",     "rs",  "go",  "cpp", "hpp", "cc", "hh",   "java",
+              "kt",  "ts",       "sql", "lua", "pl",  "rb",  "MD", "Py"})
             QTest::newRow(extension) << QString::fromLatin1(extension);
     }
     void notesAndSourcesAreText()

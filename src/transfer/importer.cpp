@@ -70,6 +70,12 @@ void logReadError(const char *operation, const ReadError &error, const QString &
              error.description + kTab + path);
 }
 
+// A document's text as the tidyText setting wants it stored.
+QString tidied(const QString &text)
+{
+    return tidyTextWhenStoring() ? trimText(text) : keepShape(text);
+}
+
 bool isOfficeOpenXml(const QString &extension)
 {
     return extension == u"docx" || extension == u"docm" || extension == u"dotx" ||
@@ -145,6 +151,8 @@ QString getTxtFile(const QString &path)
 {
     int encoding = EncodingDetect;
     QString text = readTextFile(path, encoding);
+    if (!tidyTextWhenStoring())
+        return cleanCtrlChars(text); // its shape stays: blank lines, indentation
     qsizetype begin = 0, end = text.size();
     while (begin < end && text.at(begin) == u' ')
         ++begin;
@@ -287,7 +295,7 @@ QString Importer::getWordFile(const QString &path, bool interactive)
         logReadError("getWordFile:", document.error, path);
         return {};
     }
-    return trimText(cleanCtrlChars(document.text));
+    return tidied(cleanCtrlChars(document.text));
 }
 
 ExcelResult Importer::getExcelFile(const QString &path, bool askLarge, bool interactive)
@@ -322,7 +330,7 @@ ExcelResult Importer::getExcelFile(const QString &path, bool askLarge, bool inte
                          sheet.name + QStringLiteral(")"));
         }
         if (take)
-            text = trimText(cleanCtrlChars(sheet.text));
+            text = tidied(cleanCtrlChars(sheet.text));
         result.texts.append(text);
         ++result.count;
     }
