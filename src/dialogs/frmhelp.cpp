@@ -30,9 +30,9 @@ namespace zettors
 namespace
 {
 
-constexpr int kVersionMajor = 0;
-constexpr int kVersionMinor = 1;
-constexpr int kVersionRevision = 0;
+constexpr int kVersionMajor = ZETTORS_VERSION_MAJOR;
+constexpr int kVersionMinor = ZETTORS_VERSION_MINOR;
+constexpr int kVersionRevision = ZETTORS_VERSION_PATCH;
 
 // Designed geometry, twips.
 constexpr int kPageLeft = 150;
