@@ -72,6 +72,12 @@ void logReadError(const char *operation, const ReadError &error, const QString &
              error.description + kTab + path);
 }
 
+// A document's text as the tidyText setting wants it stored.
+QString tidied(const QString &text)
+{
+    return tidyTextWhenStoring() ? trimText(text) : keepShape(text);
+}
+
 bool isOfficeOpenXml(const QString &extension)
 {
     return extension == u"docx" || extension == u"docm" || extension == u"dotx" ||
@@ -99,8 +105,11 @@ QString getTitleFromPath(const QString &path)
 
 QString plainTextExtensions()
 {
+    // The Windows list, then the notes and sources Linux users keep.
     return QStringLiteral("txt,csv,ini,inf,cmd,bat,vbs,js,au3,asp,aspx,vbp,frm,nfo,vb,css,htm,html,"
-                          "jsp,php,h,c,cs,nsi,cfg,bas,log,reg,mhtml,xml,htm,html");
+                          "jsp,php,h,c,cs,nsi,cfg,bas,log,reg,mhtml,xml,htm,html,"
+                          "md,markdown,rst,org,tex,py,sh,json,yaml,yml,toml,rs,go,cpp,hpp,cc,hh,"
+                          "java,kt,ts,sql,lua,pl,rb");
 }
 
 QString documentExtensions()
@@ -144,6 +153,8 @@ QString getTxtFile(const QString &path)
 {
     int encoding = EncodingDetect;
     QString text = readTextFile(path, encoding);
+    if (!tidyTextWhenStoring())
+        return cleanCtrlChars(text); // its shape stays: blank lines, indentation
     qsizetype begin = 0, end = text.size();
     while (begin < end && text.at(begin) == u' ')
         ++begin;
@@ -286,7 +297,7 @@ QString Importer::getWordFile(const QString &path, bool interactive)
         logReadError("getWordFile:", document.error, path);
         return {};
     }
-    return trimText(cleanCtrlChars(document.text));
+    return tidied(cleanCtrlChars(document.text));
 }
 
 ExcelResult Importer::getExcelFile(const QString &path, bool askLarge, bool interactive)
@@ -321,7 +332,7 @@ ExcelResult Importer::getExcelFile(const QString &path, bool askLarge, bool inte
                          sheet.name + QStringLiteral(")"));
         }
         if (take)
-            text = trimText(cleanCtrlChars(sheet.text));
+            text = tidied(cleanCtrlChars(sheet.text));
         result.texts.append(text);
         ++result.count;
     }
