@@ -153,7 +153,10 @@ CreateDatabaseResult createDatabase(const QString &name, const QString &dbFolder
         // mode); set before anything is written into it.
         if (created)
             QFile::setPermissions(result.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (db.isOpen() && db.begin() &&
+        // Incremental auto-vacuum lets the search index hand back the pages
+        // its merges free; it can only be chosen before the first table.
+        if (db.isOpen() && db.exec(QStringLiteral("PRAGMA auto_vacuum=INCREMENTAL")) &&
+            db.begin() &&
             db.exec(QStringLiteral("CREATE TABLE ") + quoteIdentifier(table) +
                     QStringLiteral(" (") + snippetTableColumns() + QLatin1Char(')')) &&
             ensureSearchIndexes(db, table) && ensureSearchIndex(db, table) && db.commit()) {
