@@ -3,6 +3,7 @@
 #include "startup/bilingual.h"
 #include "startup/blanks.h"
 #include "store/searchindex.h"
+#include "store/sqlfunctions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,9 +76,12 @@ QString conditionOf(const TitleQuery &query)
 
 QString orderOf(const TitleQuery &query)
 {
-    // Titles sort alphabetically, as people read them, not by code point.
+    // Titles sort as people of the interface language read them, not by
+    // code point.
     const QString byTitle =
-        query.orderByTitle ? QStringLiteral("ZTHEAD COLLATE NOCASE ASC, ") : QString();
+        query.orderByTitle
+            ? QStringLiteral("ZTHEAD COLLATE %1 ASC, ").arg(QLatin1String(kTitleCollation))
+            : QString();
     return QStringLiteral("ORDER BY ZTTYPE DESC, %1ZTDATE %2, ID DESC LIMIT %3")
         .arg(byTitle, query.oldestFirst ? QStringLiteral("ASC") : QStringLiteral("DESC"),
              QString::number(kMaxTitleRows));
