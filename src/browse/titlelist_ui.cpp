@@ -261,7 +261,7 @@ void TitleList::fillTitleList(const QList<TitleRow> &rows)
     bool shownIsListed = false;
     const qint32 shownId = currentRecordId();
     for (const TitleRow &row : rows) {
-        items.append({row.title, row.id});
+        items.append({row.title, row.id, row.pinned});
         if (row.id == shownId)
             shownIsListed = true;
     }

@@ -66,6 +66,10 @@ QString likePattern(const QString &keyword)
 namespace
 {
 
+// Records with any type sort before those without (ZTTYPE DESC puts empty
+// and null last).
+constexpr char kPinnedColumn[] = "coalesce(ZTTYPE, '') <> ''";
+
 QString conditionOf(const TitleQuery &query)
 {
     QStringList terms;
@@ -91,7 +95,8 @@ QString orderOf(const TitleQuery &query)
 
 QString titleQuerySql(const QString &table, const TitleQuery &query)
 {
-    return QStringLiteral("SELECT ID, ZTHEAD FROM %1 WHERE (%2) %3")
+    return QStringLiteral("SELECT ID, ZTHEAD, %1 FROM %2 WHERE (%3) %4")
+        .arg(QLatin1String(kPinnedColumn))
         .arg(quoteIdentifier(table), conditionOf(query), orderOf(query));
 }
 
@@ -100,9 +105,10 @@ QString indexedTitleQuerySql(const QString &table, const TitleQuery &query)
     // CROSS JOIN keeps the candidates first: each is one lookup by ID, where
     // a walk of the list index would read every row.
     const QString index = quoteIdentifier(searchIndexName(table));
-    return QStringLiteral("SELECT ID, ZTHEAD FROM (SELECT rowid AS ztcandidate FROM %1 WHERE %1 "
-                          "MATCH ?2) CROSS JOIN %2 ON ID = ztcandidate WHERE (%3) %4")
-        .arg(index, quoteIdentifier(table), conditionOf(query), orderOf(query));
+    return QStringLiteral("SELECT ID, ZTHEAD, %1 FROM (SELECT rowid AS ztcandidate FROM %2 WHERE "
+                          "%2 MATCH ?2) CROSS JOIN %3 ON ID = ztcandidate WHERE (%4) %5")
+        .arg(QLatin1String(kPinnedColumn), index, quoteIdentifier(table), conditionOf(query),
+             orderOf(query));
 }
 
 bool searchIndexServes(const TitleQuery &query)
@@ -189,7 +195,8 @@ TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, b
         if (!match.isEmpty() && indexPays(db, conn.table, query, match)) {
             Statement rows(db, indexedTitleQuerySql(conn.table, query), {pattern, match});
             while (rows.next())
-                result.rows.append(TitleRow{qint32(rows.integer(0)), rows.text(1)});
+                result.rows.append(
+                    TitleRow{qint32(rows.integer(0)), rows.text(1), rows.integer(2) != 0});
             if (rows.isValid() && !rows.hasError()) {
                 if (usedIndex)
                     *usedIndex = true;
@@ -208,7 +215,7 @@ TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, b
     }
     // A null title is listed as an empty item rather than ending the list there.
     while (rows.next())
-        result.rows.append(TitleRow{qint32(rows.integer(0)), rows.text(1)});
+        result.rows.append(TitleRow{qint32(rows.integer(0)), rows.text(1), rows.integer(2) != 0});
     if (rows.hasError())
         result.error = db.error();
     return result;
