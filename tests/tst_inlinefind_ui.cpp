@@ -449,6 +449,21 @@ private slots:
         return lines.join(QStringLiteral("\r\n"));
     }
 
+    // A chosen result stands in the middle of the pane, not on its last line.
+    void resultLandsInTheMiddle()
+    {
+        QStringList lines;
+        for (int i = 0; i < 300; ++i)
+            lines.append(QStringLiteral("row %1").arg(i));
+        lines[150] = QStringLiteral("the mark is here");
+        search(lines.join(QStringLiteral("\r\n")), QStringLiteral("mark"));
+        QCOMPARE(shownSelection(), QStringLiteral("mark"));
+        const QRect caret = box()->cursorRect();
+        const int middle = box()->viewport()->height() / 2;
+        QVERIFY2(qAbs(caret.center().y() - middle) <= caret.height(),
+                 qPrintable(QStringLiteral("%1 vs %2").arg(caret.center().y()).arg(middle)));
+    }
+
     void runawayPatternStopsAtTheBudget_data()
     {
         QTest::addColumn<bool>("chinese");

@@ -216,7 +216,9 @@ void InlineFind::lstInLineSrch_Click()
     const QString match = inlineItemMatchText(item->text());
     RecordTextBox *box = m_window.txtTarget();
     box->setSelection(offset, static_cast<int>(match.size()));
-    box->scrollCaret();
+    // In the middle of the pane, with the lines around it to read, rather
+    // than on its bottom line.
+    box->centreCaret();
     box->setFocus(Qt::OtherFocusReason);
 }
 
