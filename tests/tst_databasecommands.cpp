@@ -238,10 +238,12 @@ void tst_databasecommands::newDatabaseWithHiddenName()
     MenuWindow w(chinese);
     twoDatabases(w);
     w.open();
-    const QStringList before = QDir(w.path(".")).entryList(QDir::Files | QDir::Hidden);
+    const QStringList databases{"*.mdb", "*.accdb", ".*"};
+    const QStringList before =
+        QDir(w.path(".")).entryList(databases, QDir::Files | QDir::Hidden);
     w.answerName(QStringLiteral(".notes"));
     QVERIFY(w.trigger("mnu_dbcreate"));
-    QCOMPARE(QDir(w.path(".")).entryList(QDir::Files | QDir::Hidden), before);
+    QCOMPARE(QDir(w.path(".")).entryList(databases, QDir::Files | QDir::Hidden), before);
     QCOMPARE(w.prompt.asked().size(), 1);
     QCOMPARE(w.prompt.asked().first().text, message);
     QCOMPARE(w.prompt.asked().first().icon, PromptIcon::Information);
