@@ -427,9 +427,8 @@ private:
     void checkSave(int run)
     {
         const QList<QStringList> lines = readProgress(m_progressPath);
-        // A save the kill cut short may or may not have committed, and a later
-        // run's unfinished save of the same record does not settle it: each
-        // unfinished save since the last reported one may be what is stored.
+        // Every save started since a record's last reported one may have
+        // committed before its kill: each killed run leaves one such text.
         QHash<qint64, QString> saved;
         QHash<qint64, QStringList> pending;
         for (const QStringList &line : lines) {
