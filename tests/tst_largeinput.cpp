@@ -38,7 +38,7 @@ qint64 addressSpaceInUse()
 }
 
 struct ChildOutcome {
-    bool exited = false; // normally, with status 0
+    bool exited = false;  // normally, with status 0
     QStringList messages; // what the import told the user, one per line
     QString failure;      // how the child ended otherwise
 };
@@ -152,13 +152,13 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("2 GiB sparse file")
             << "sparse.txt" << (qint64(2) << 30) << 256 * kMiB << tooLargeReason();
-        QTest::newRow("1.1 GB log") << "big.log" << qint64(1100000000) << 256 * kMiB
-                                    << tooLargeReason();
+        QTest::newRow("1.1 GB log")
+            << "big.log" << qint64(1100000000) << 256 * kMiB << tooLargeReason();
         QTest::newRow("just past the file ceiling")
             << "over.txt" << kRecordFileLimit + 1 << 256 * kMiB << tooLargeReason();
         // Read in full (200 Mi characters), then found past the ceiling.
-        QTest::newRow("200 MiB of text") << "long.txt" << 200 * kMiB << 1200 * kMiB
-                                         << tooLargeReason();
+        QTest::newRow("200 MiB of text")
+            << "long.txt" << 200 * kMiB << 1200 * kMiB << tooLargeReason();
         // Under the ceiling, but more than the cap leaves room for.
         QTest::newRow("100 MiB, little memory")
             << "tight.txt" << 100 * kMiB << 150 * kMiB << outOfMemoryReason();

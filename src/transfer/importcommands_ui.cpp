@@ -210,20 +210,22 @@ void ImportCommands::dropData(const DroppedData &data)
         withImporter([&](Importer &importer) {
             int done = 0;
             for (const QString &path : data.paths) {
-                if (importer.stopped()) {
-                    // Esc during a conversion: the files after it stay out.
-                    m_window.ucStatusLeft->setCaption(
-                        importStoppedText(done, int(data.paths.size())));
-                    break;
-                }
-                ++done;
                 if (!folderExists(path)) {
                     importer.importFile(path, true, true);
-                    continue;
-                }
-                if (ask(dropFolderQuestion(path), PromptButtons::YesNo, PromptIcon::Question,
-                        PromptAnswer::Yes) == PromptAnswer::Yes)
+                } else if (ask(dropFolderQuestion(path), PromptButtons::YesNo, PromptIcon::Question,
+                               PromptAnswer::Yes) == PromptAnswer::Yes) {
                     importer.importFolder(path);
+                    if (importer.stopped())
+                        return; // the folder import has said where it stopped
+                }
+                if (importer.stopped()) {
+                    // Esc during a conversion: that file and the ones after
+                    // it stay out.
+                    m_window.ucStatusLeft->setCaption(
+                        importStoppedText(done, int(data.paths.size())));
+                    return;
+                }
+                ++done;
             }
         });
     }
