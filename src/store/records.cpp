@@ -153,8 +153,6 @@ InsertResult insertRecord(Connection &db, const QString &table, const QString &t
     const QString titleValue = sqlTextValue(title.isEmpty() ? insertTitle(body) : title);
     handOverLink.clear();
 
-    // A batch adds its rows to the search index when it commits.
-    deferSearchIndexToCommit(db, table);
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, '', ?, ?, ?)")
                             .arg(quoteIdentifier(table), kColumns);
     if (!db.exec(sql, {titleValue, stored.value, storedNow(), linkValue, digest})) {

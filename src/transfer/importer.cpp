@@ -8,6 +8,7 @@
 #include "startup/settingskeys.h"
 #include "store/engine.h"
 #include "store/records.h"
+#include "store/searchindexbuilder.h"
 #include "transfer/clsfolderscan.h"
 #include "transfer/docxreader.h"
 #include "transfer/mhtreader.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -493,6 +495,9 @@ FolderImportResult Importer::importFolder(const QString &folder)
     // One connection and one transaction for the whole folder: a commit per
     // file would cost a disk flush each. The duplicate removal after it
     // opens its own connection.
+    // The search index keeps out of the way while the folder goes in and
+    // takes the new rows afterwards; meanwhile searches scan them.
+    std::optional<SearchIndexHold> holdIndex(std::in_place);
     {
         Connection db(m_conn.connString);
         if (!db.isOpen()) {
@@ -533,6 +538,8 @@ FolderImportResult Importer::importFolder(const QString &folder)
     duplicates.start();
     result.duplicates = delDupRec(m_conn);
     result.duplicatesNs = duplicates.nsecsElapsed();
+    holdIndex.reset();
+    requestSearchIndexBuild(m_conn.connString, m_conn.table);
     if (m_callbacks.duplicatesRemoved)
         m_callbacks.duplicatesRemoved(result.duplicates);
     // Nothing removed: the status pane keeps what it shows, unless the
