@@ -27,8 +27,19 @@ struct DbLocation {
     ConnectionState state;       // connection string, table, database folder, template
     bool createdDefault = false; // the default database was created (or tried)
     QString creationMessage;     // the message box text when creating it failed
+    QString settingProblem;      // why the dbConn setting was not used, when it named a folder
 };
 
 DbLocation chooseDatabase(const DbLocationInput &input);
+
+// An installed copy keeps its notebooks in its own data folder. When
+// notebooks lie beside the executable nonetheless (a copy unpacked into a
+// folder it may not write), that folder; the database menu lists them too.
+// Empty for a portable copy or when there are none.
+QString notebookFolderBesideProgram();
+// The status text that says so once at start-up: where the notebook lives
+// now and that those beside the program are in the database menu; empty when
+// there is nothing to say.
+QString installedCopyNote();
 
 } // namespace zettors

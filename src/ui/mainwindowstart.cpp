@@ -10,11 +10,15 @@
 #include "store/maintenance.h"
 #include "ui/frmmain.h"
 #include "ui/prompt.h"
+#include "ui/ucstatus.h"
 #include "ui/windowcommands.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QRegularExpression>
+
+#include <utility>
 
 namespace zettors
 {
@@ -34,8 +38,21 @@ void addFromClipboard(frmMain &window, const QString &link)
 
 } // namespace
 
+namespace
+{
+
+// What the start has to tell once the first search has shown its count.
+QString &startNote()
+{
+    static QString note;
+    return note;
+}
+
+} // namespace
+
 void settleDatabase()
 {
+    const ScopedBusyTimeout quick(kStartBusyTimeout);
     DbLocationInput input;
     input.programFolder = app().programFolder;
     input.dbConn = readSetting(Setting::dbConn);
@@ -47,6 +64,7 @@ void settleDatabase()
     input.chinese = app().chinese;
     const DbLocation location = chooseDatabase(input);
     app().conn = location.state;
+    startNote() = location.settingProblem;
     // Only the first start settles the database, so nothing is compacting.
     removeCompactionLeftovers(app().programFolder, dataSourceOf(app().conn.connString));
     if (!location.creationMessage.isEmpty())
@@ -59,9 +77,19 @@ void initialiseMainWindow(frmMain &window, const QStringList &arguments,
     WindowCommands &commands = WindowCommands::attach(window);
     TitleList &list = commands.titleList();
     list.setOrderByTitle(readSettingIsOne(Setting::obTitle));
-    if (!list.getFieldList())
-        return;
-    list.getRecSet();
+    {
+        // A notebook locked by another program: the window shows at once
+        // and says so; the search reads the table once the lock is gone.
+        const ScopedBusyTimeout quick(kStartBusyTimeout);
+        if (!list.getFieldList())
+            return;
+        list.getRecSet();
+    }
+    const QStringList notes =
+        QStringList{std::exchange(startNote(), QString()), installedCopyNote()}.filter(
+            QRegularExpression(QStringLiteral(".")));
+    if (!notes.isEmpty())
+        window.ucStatusLeft->setCaption(notes.join(u' '));
     if (window.state().digestMissing)
         commands.fillMissingDigests();
 
