@@ -181,6 +181,16 @@ void TitleList::removeItems(const QList<int> &ascendingIndexes)
     m_quiet = false;
 }
 
+void TitleList::keepCurrent(qint32 id)
+{
+    m_quiet = true;
+    const int row = indexOfRecord(id);
+    QItemSelectionModel *selection = m_window.lstHeads->selectionModel();
+    const QModelIndex item = row >= 0 ? m_window.lstHeadsModel->index(row) : QModelIndex();
+    selection->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
+    m_quiet = false;
+}
+
 // --- the search ---------------------------------------------------------------
 
 void TitleList::getRecSet()
@@ -194,10 +204,10 @@ void TitleList::getRecSet()
             ask(L("Save changes to the current snippet?", "是否保存当前记录所作修改?"),
                 PromptButtons::YesNo, PromptIcon::Question, PromptAnswer::Yes);
         if (answer == PromptAnswer::Yes) {
-            if (currentRecordId() <= 0)
-                insertRecordFromWindow(m_window, target->text());
-            else
-                storeRecordFromWindow(m_window, currentRecordId(), QString());
+            // Edits that could not be kept stay in the pane, and so does
+            // everything else: the search waits until they are stored.
+            if (!storePendingEdits(m_window))
+                return;
             saved = false;
         }
         state.modified = false;

@@ -53,6 +53,10 @@ public:
     // Removes items, highest index first, without showing the records that
     // pass through the current position meanwhile.
     void removeItems(const QList<int> &ascendingIndexes);
+    // Makes the item of record id the current and only selected one without
+    // a click (no current item when it is not listed): a click that cannot
+    // leave the shown record takes the list back to it.
+    void keepCurrent(qint32 id);
 
     // The search from the search box (save prompt, query, selection, status).
     void getRecSet();

@@ -147,12 +147,13 @@ ModifyResult modRecord(const ConnectionState &conn, qint32 id, const QString &te
     const QString sql =
         QStringLiteral("UPDATE %1 SET ZTHEAD=?, ZTTEXT=?, ZTTYPE=?, ZTDATE=?, ZTMD5=? WHERE ID=?")
             .arg(quoteIdentifier(conn.table));
-    if (!db.exec(sql,
-                 {titleValue, sqlTextValue(body), sqlTextValue(type), storedNow(), digest, id})) {
+    const QString date = storedNow();
+    if (!db.exec(sql, {titleValue, sqlTextValue(body), sqlTextValue(type), date, digest, id})) {
         result.error = db.error();
         return result;
     }
     result.title = titleValue;
+    result.date = date;
     return result;
 }
 
