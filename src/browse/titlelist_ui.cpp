@@ -21,6 +21,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -75,10 +76,12 @@ TitleList::TitleList(frmMain &window) : QObject(&window), m_window(window)
     QListView *list = window.lstHeads;
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
-    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        if (!m_quiet)
-            emit itemMadeCurrent();
-    });
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &, const QModelIndex &previous) {
+                m_previousRow = previous.isValid() ? previous.row() : -1;
+                if (!m_quiet)
+                    emit itemMadeCurrent();
+            });
     // A click on the item that already is current changes nothing in the
     // selection model, but it is still a click.
     connect(list, &QListView::clicked, this, [this] {
@@ -183,12 +186,26 @@ void TitleList::removeItems(const QList<int> &ascendingIndexes)
 
 void TitleList::keepCurrent(qint32 id)
 {
-    m_quiet = true;
-    const int row = indexOfRecord(id);
-    QItemSelectionModel *selection = m_window.lstHeads->selectionModel();
-    const QModelIndex item = row >= 0 ? m_window.lstHeadsModel->index(row) : QModelIndex();
-    selection->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
-    m_quiet = false;
+    // Typed text of no record: back to the item that was current before.
+    int row = indexOfRecord(id);
+    if (row < 0)
+        row = m_previousRow;
+    if (row < 0 || row >= count())
+        return;
+    const qint32 kept = listItemId(row);
+    const auto apply = [this, kept] {
+        const int at = indexOfRecord(kept);
+        if (at < 0)
+            return;
+        m_quiet = true;
+        m_window.lstHeads->selectionModel()->setCurrentIndex(m_window.lstHeadsModel->index(at),
+                                                             QItemSelectionModel::ClearAndSelect);
+        m_quiet = false;
+    };
+    apply();
+    // A mouse click selects its item after the current one changed; the
+    // selection goes back once the click is over.
+    QTimer::singleShot(0, this, apply);
 }
 
 // --- the search ---------------------------------------------------------------

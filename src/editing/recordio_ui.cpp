@@ -25,8 +25,8 @@ qint32 insertRecordFromWindow(frmMain &window, const QString &text, const QStrin
     state.setHandOverLink(handOver);
     if (result.id < 1) {
         // The box goes away; the pane keeps the reason in sight.
-        window.ucStatusLeft->setCaption(
-            errorText(QStringLiteral("insertRecord"), result.error.description, result.error.number));
+        window.ucStatusLeft->setCaption(errorText(QStringLiteral("insertRecord"),
+                                                  result.error.description, result.error.number));
         ask(result.messageText(), PromptButtons::Ok, PromptIcon::Information, PromptAnswer::Ok);
         return result.id;
     }
