@@ -77,6 +77,9 @@ public:
     void mnu_InstantSrch_Click();
 
     const FieldMenu &fields() const { return m_fields; }
+    // The keyword of the search that filled the list when that search
+    // looked into the record bodies; empty otherwise.
+    QString fullTextKeyword() const { return m_fullTextKeyword; }
     // true when the record behind the search's Full Text Search entry is
     // checked (entry 2).
     bool fullTextSearch() const;
@@ -104,6 +107,8 @@ public:
 
 signals:
     void itemMadeCurrent();
+    // A search from the search box has refilled the list.
+    void searched();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -117,6 +122,7 @@ private:
 
     frmMain &m_window;
     FieldMenu m_fields;
+    QString m_fullTextKeyword;
     bool m_quiet = false;   // no itemMadeCurrent while items are being removed
     int m_previousRow = -1; // the current item before the last change
 };
