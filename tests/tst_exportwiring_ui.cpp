@@ -335,13 +335,14 @@ private slots:
         const QString entry = QString::fromUtf8(fileBytes(desktop + "/zettors.desktop"));
         QVERIFY2(entry.contains(u"/add"), qPrintable(entry));
 
-        // A desktop that cannot take the file shows nothing.
+        // A desktop that cannot take the file is reported.
         window.ucStatusLeft->setCaption(QString());
         QFile::remove(desktop + "/zettors.desktop");
         QVERIFY(QDir(desktop).removeRecursively());
         QVERIFY(QFile(desktop).open(QIODevice::WriteOnly)); // a file where the folder was
         w.action("mnu_desklink")->trigger();
-        QCOMPARE(w.status(), QString());
+        QCOMPARE(w.status(),
+                 "The desktop folder " + desktop + " does not exist; no shortcut was created.");
     }
 };
 

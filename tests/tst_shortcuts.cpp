@@ -342,8 +342,11 @@ private slots:
     {
         const QString desktop = getSpecialFolder(0);
         QVERIFY(desktop.startsWith(m_env->root()));
-        // Without a desktop folder there is nothing to create it in.
-        QCOMPARE(createDesktopLinkCommand("/opt/z", "zettors", "/opt/z/zettors"), QString());
+        QCOMPARE(namedDesktopFolder(), QDir::homePath() + "/Desktop");
+        // Without a desktop folder there is nothing to create it in: said so.
+        QCOMPARE(createDesktopLinkCommand("/opt/z", "zettors", "/opt/z/zettors"),
+                 "The desktop folder " + QDir::homePath() +
+                     "/Desktop does not exist; no shortcut was created.");
 
         QVERIFY(QDir().mkpath(desktop));
         QCOMPARE(createDesktopLinkCommand("/opt/z", "zettors", "/opt/z/zettors"),
@@ -358,6 +361,47 @@ private slots:
                  QString::fromUtf8("桌面快捷方式创建成功。"));
         QCOMPARE(execOf(path), (QStringList{"/opt/other/zettors", "/add"}));
         QCOMPARE(QDir(desktop).entryList(QDir::Files), QStringList{"zettors.desktop"});
+    }
+
+    void desktopLinkGoesWhereTheUserDirsSay_data()
+    {
+        // What user-dirs.dirs says of the desktop ("" no file), and where the
+        // link goes ("" none, with the message).
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("a localised desktop")
+            << "\"$HOME/Schreibtisch\"" << "Schreibtisch" << "Desktop shortcut created.";
+        QTest::newRow("desktop is the home folder: none")
+            << "\"$HOME/\"" << ""
+            << "There is no desktop folder; no shortcut was created.";
+        QTest::newRow("an absolute path") << "\"@/elsewhere\"" << "@/elsewhere"
+                                          << "Desktop shortcut created.";
+    }
+    void desktopLinkGoesWhereTheUserDirsSay()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, folder);
+        QFETCH(QString, status);
+        setting.replace('@', m_env->root());
+        folder.replace('@', m_env->root());
+        QVERIFY(QDir().mkpath(QDir::homePath() + "/Schreibtisch"));
+        QVERIFY(QDir().mkpath(m_env->root() + "/elsewhere"));
+        QVERIFY(QDir().mkpath(QDir::homePath() + "/Desktop")); // not what the file names
+        QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + "/user-dirs.dirs");
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("# written by the test\nXDG_DESKTOP_DIR=" + setting.toUtf8() + "\n");
+        dirs.close();
+
+        QCOMPARE(createDesktopLinkCommand("/opt/z", "zettors", "/opt/z/zettors"), status);
+        QVERIFY(!QFile::exists(QDir::homePath() + "/Desktop/zettors.desktop"));
+        QVERIFY(!QFile::exists(QDir::homePath() + "/zettors.desktop"));
+        if (!folder.isEmpty()) {
+            const QString path =
+                (QDir::isAbsolutePath(folder) ? folder : QDir::homePath() + '/' + folder) +
+                "/zettors.desktop";
+            QCOMPARE(execOf(path), (QStringList{"/opt/z/zettors", "/add"}));
+        }
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "ui/launcher_real.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace zettors
 {
@@ -102,8 +103,21 @@ SourcePopupPlan sourcePopupPlan(const QString &link, bool viewSourceVisible)
 QString createDesktopLinkCommand(const QString &programFolder, const QString &programName,
                                  const QString &programFile)
 {
-    if (createDesktopLink(programFolder, programName, programFile) != 0)
-        return QString();
+    const QString named = namedDesktopFolder();
+    const QString desktop = usableDesktopFolder(named);
+    if (desktop.isEmpty()) {
+        // Said rather than failing quietly: the user looks for the link.
+        if (named.isEmpty() || QFileInfo(named).canonicalFilePath() ==
+                                   QFileInfo(QDir::homePath()).canonicalFilePath())
+            return L("There is no desktop folder; no shortcut was created.",
+                     "没有桌面文件夹，未创建快捷方式。");
+        return L("The desktop folder %1 does not exist; no shortcut was created.",
+                 "桌面文件夹 %1 不存在，未创建快捷方式。")
+            .arg(QDir::toNativeSeparators(named));
+    }
+    if (createDesktopLink(desktop, programFolder, programName, programFile) != 0)
+        return L("The desktop shortcut could not be written: ", "无法写入桌面快捷方式：") +
+               desktopEntryPath(desktop + u'/' + programName + QStringLiteral(".lnk"));
     return desktopLinkCreatedText();
 }
 

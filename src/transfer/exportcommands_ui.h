@@ -53,7 +53,8 @@ struct SourcePopupPlan {
 };
 SourcePopupPlan sourcePopupPlan(const QString &link, bool viewSourceVisible);
 
-// Create Desktop Link: the status text on success, empty otherwise.
+// Create Desktop Link: the status text, on success and on failure (no
+// desktop folder, or the shortcut could not be written).
 QString createDesktopLinkCommand(const QString &programFolder, const QString &programName,
                                  const QString &programFile);
 

@@ -286,11 +286,42 @@ bool runShortcutStep(const ShortcutStep &step)
     return true;
 }
 
-qint64 createDesktopLink(const QString &programFolder, const QString &programName,
-                         const QString &programFile)
+QString namedDesktopFolder()
 {
-    return createShortcut(getSpecialFolder(0) + u'/' + programName + QStringLiteral(".lnk"),
-                          programFile, programFolder, QString(), 1, QString(), QString(),
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-user-dir"));
+    if (!tool.isEmpty()) {
+        QProcess process;
+        process.setProgram(tool);
+        process.setArguments({QStringLiteral("DESKTOP")});
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start();
+        if (process.waitForFinished(3000) && process.exitStatus() == QProcess::NormalExit &&
+            process.exitCode() == 0) {
+            const QString folder =
+                QString::fromLocal8Bit(process.readAllStandardOutput()).section(u'\n', 0, 0);
+            return QDir::isAbsolutePath(folder) ? QDir::cleanPath(folder) : QString();
+        }
+        process.kill();
+        process.waitForFinished(1000);
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
+
+QString usableDesktopFolder(const QString &named)
+{
+    if (named.isEmpty() || !QFileInfo(named).isDir())
+        return QString();
+    const QString canonical = QFileInfo(named).canonicalFilePath();
+    if (canonical == QFileInfo(QDir::homePath()).canonicalFilePath())
+        return QString();
+    return QDir::cleanPath(named);
+}
+
+qint64 createDesktopLink(const QString &desktopFolder, const QString &programFolder,
+                         const QString &programName, const QString &programFile)
+{
+    return createShortcut(desktopFolder + u'/' + programName + QStringLiteral(".lnk"), programFile,
+                          programFolder, QString(), 1, QString(), QString(),
                           QStringLiteral("/add"));
 }
 

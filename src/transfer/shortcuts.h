@@ -72,11 +72,20 @@ struct ShortcutStep {
 };
 bool runShortcutStep(const ShortcutStep &step);
 
+// The folder `xdg-user-dir DESKTOP` names (the user's user-dirs.dirs, else
+// ~/Desktop); Qt's reading of the same file when the tool is missing.
+QString namedDesktopFolder();
+
+// The desktop folder a shortcut can go to: the named one when it is a folder
+// other than the home folder itself (xdg-user-dirs points the desktop at the
+// home folder when the user has none). Empty otherwise.
+QString usableDesktopFolder(const QString &named);
+
 // The desktop shortcut that starts the program with /add:
-// <desktop>/<program name>.desktop. Returns createShortcut's result; the
-// status text for success is desktopLinkCreatedText().
-qint64 createDesktopLink(const QString &programFolder, const QString &programName,
-                         const QString &programFile);
+// <desktop folder>/<program name>.desktop. Returns createShortcut's result;
+// the status text for success is desktopLinkCreatedText().
+qint64 createDesktopLink(const QString &desktopFolder, const QString &programFolder,
+                         const QString &programName, const QString &programFile);
 QString desktopLinkCreatedText();
 
 // The XDG data folder ($XDG_DATA_HOME, else ~/.local/share).
