@@ -54,21 +54,43 @@ QString programIconName();
 // ($XDG_DATA_HOME/kio/servicemenus/zettors.desktop) and a Nautilus script
 // ($XDG_DATA_HOME/nautilus/scripts/Zettors), both executable. Returns 0 or the
 // error number of the first one that failed.
+// An entry that starts another copy whose program file exists is left as it
+// is (that copy keeps it); a missing entry, or one whose program is gone, is
+// written for this one.
 qint64 createSendToEntries(const QString &programFile);
 QString dolphinServiceMenuPath();
 QString nautilusScriptPath();
 
+// The program an entry written by createShortcut, createSendToEntries or the
+// package starts: the first word of its Exec line (desktop entries) or of its
+// exec line (the Nautilus script). Empty when the file cannot be read or
+// names none.
+QString launcherProgram(const QString &path);
+
+// Whether the entry at `path` belongs to another copy: it starts a program
+// other than `programFile` that still exists.
+bool belongsToAnotherCopy(const QString &path, const QString &programFile);
+
+// Re-points the send-to entries (and, with `menuEntry`, the application entry)
+// whose program file no longer exists at `programFile`. Returns how many were
+// rewritten.
+int repointOrphanedEntries(const QString &programFile, const QString &menuEntry = QString());
+
 // The first start's shortcut step: when the program folder lies on a fixed
 // disk and the Shortcut setting's number is not 1, create the application
-// entry (getSpecialFolder 9, the program name, ".lnk") and the send-to menus,
-// and store Shortcut = "1" when all of them were written. A copy started from
-// a removable or network drive never creates them. Returns true when it
-// created them now.
+// entry (getSpecialFolder 9, the program name, ".lnk"; portable copies only,
+// an installed copy has the one its package put in place) and the send-to
+// menus, and store Shortcut = "1" when all of them were written. Entries of
+// another existing copy are left alone. Once Shortcut is 1, every start on a
+// fixed disk re-points the entries whose program is gone. A copy started from
+// a removable or network drive never creates or takes them. Returns true when
+// it created them now.
 struct ShortcutStep {
     QString programFolder;
     QString programName;
     QString programFile;
     std::function<bool(const QString &)> isFixed; // empty: isFixedDisk
+    bool menuEntry = true;                        // also write the application entry
 };
 bool runShortcutStep(const ShortcutStep &step);
 
