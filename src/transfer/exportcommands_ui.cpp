@@ -55,6 +55,9 @@ QString exportStatusText(int written, qsizetype selected, const QString &folder)
 ExportResult openInEditor(const ExportSource &source, const QString &programFolder)
 {
     ExportResult result = exportRecords(source, programFolder, editorFileTitle(), false);
+    // Edits that could not be stored are not shown as the old text.
+    if (result.stopped)
+        return result;
     // Without a current record the editor still starts, without a file.
     if (!launcherInUse().startEditor(result.lastPath) && result.statusText.isEmpty())
         result.statusText = editorFailureText(result.lastPath, readSetting(Setting::editor));
