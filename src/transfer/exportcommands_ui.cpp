@@ -33,7 +33,7 @@ ExportResult exportToChosenFolder(QWidget *owner, const ExportSource &source)
         launcherInUse().showInFileManager(result.showInFileManager);
     // A store error stays in the pane; otherwise the user learns where the
     // files went, or that none could be written.
-    if (result.statusText.isEmpty())
+    if (result.statusText.isEmpty() && !result.stopped)
         result.statusText = exportStatusText(result.written, source.selectedIds.size(), folder);
     return result;
 }
