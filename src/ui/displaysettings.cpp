@@ -124,11 +124,9 @@ void DisplaySettings::buildFontMenus()
     const QSignalBlocker blockSizes(sizes);
 
     names->clear();
-    const QStringList fonts = fontListFrom(QFontDatabase::families());
-    names->addItems(fonts);
-    // A system without any listed font still gets one entry to select.
-    if (names->count() == 0)
-        names->addItem(defaultFontName());
+    // The default font is always there, so a system without any other
+    // listed font still has one entry to select, and Reset finds it.
+    names->addItems(fontList());
 
     QMenu *menu = fontMenu();
     clearEntries(menu, QStringLiteral("mnu_fonts_"), 0);
