@@ -20,6 +20,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -368,6 +369,27 @@ private slots:
         m_settings->unhookWheel();
         wheel(m_w->txtShowWrap->viewport(), -120, Qt::ControlModifier);
         QCOMPARE(m_w->lstFontSizes->currentRow(), 23);
+    }
+
+    // Over a record box's scroll bars the wheel zooms as over its text; a
+    // plain wheel there still scrolls.
+    void ctrlWheelOverTheScrollBars()
+    {
+        start();
+        RecordTextBox *box = m_w->txtShowWrap;
+        box->setBoxText(QStringLiteral("line\r\n").repeated(400));
+        m_w->resize(700, 500);
+        m_w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_w));
+        QCOMPARE(m_w->lstFontSizes->currentRow(), 3);
+        wheel(box->verticalScrollBar(), 120, Qt::ControlModifier);
+        QCOMPARE(m_w->lstFontSizes->currentRow(), 4);
+        QCOMPARE(box->verticalScrollBar()->value(), 0);
+        wheel(m_w->txtShowNoWrap->horizontalScrollBar(), -120, Qt::ControlModifier);
+        QCOMPARE(m_w->lstFontSizes->currentRow(), 3);
+        wheel(box->verticalScrollBar(), -120, Qt::NoModifier);
+        QCOMPARE(m_w->lstFontSizes->currentRow(), 3);
+        QVERIFY(box->verticalScrollBar()->value() > 0);
     }
 
     void ctrlWheelElsewhereDoesNothing()
