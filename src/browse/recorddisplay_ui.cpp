@@ -1,5 +1,6 @@
 #include "browse/recorddisplay_ui.h"
 
+#include "browse/keywordhits.h"
 #include "browse/sourcelink.h"
 #include "browse/titlelist_ui.h"
 #include "editing/recordio_ui.h"
@@ -33,6 +34,19 @@ QString dateLabelText(const QString &generalDate)
     return stored.isEmpty() ? generalDate : stored.left(16);
 }
 
+void markKeywordHits(RecordTextBox *box, const QString &keyword, bool bringIntoView)
+{
+    const QList<TextSpan> hits =
+        keyword.isEmpty() ? QList<TextSpan>() : keywordHits(box->boxText(), keyword);
+    QList<QPair<int, int>> places;
+    places.reserve(hits.size());
+    for (const TextSpan &hit : hits)
+        places.append({hit.start, hit.length});
+    box->markPlaces(places);
+    if (bringIntoView && !hits.isEmpty())
+        box->centreOn(hits.first().start);
+}
+
 RecordDisplay::RecordDisplay(frmMain &window, TitleList &list)
     : QObject(&window), m_window(window), m_list(list)
 {
@@ -45,6 +59,12 @@ RecordDisplay::RecordDisplay(frmMain &window, TitleList &list)
     window.mnu_top[11]->setVisible(false);
 
     connect(&list, &TitleList::itemMadeCurrent, this, &RecordDisplay::lstHeads_Click);
+    // A search that keeps the shown record leaves its text and caret alone;
+    // only the marks follow the new keyword.
+    connect(&list, &TitleList::searched, this, [this] {
+        if (m_window.state().showsStoredRecord())
+            markKeywordHits(txtTarget(), m_list.fullTextKeyword(), false);
+    });
 }
 
 RecordTextBox *RecordDisplay::txtTarget() const
@@ -60,18 +80,10 @@ void RecordDisplay::lstHeads_Click()
         const PromptAnswer answer =
             ask(L("Save changes to the current snippet?", "是否保存当前记录所作修改?"),
                 PromptButtons::YesNo, PromptIcon::Question, PromptAnswer::Yes);
-        if (answer == PromptAnswer::Yes && shownId <= 0) {
-            // Typed text that belongs to no record would be dropped by an
-            // update that matches no row; it becomes a record of its own, as
-            // the search's question does it.
-            insertRecordFromWindow(m_window, txtTarget()->text());
-            state.modified = false;
-        } else if (answer == PromptAnswer::Yes) {
-            bool stored = false;
-            const QString title = storeRecordFromWindow(m_window, shownId, QString(), &stored);
-            const int row = m_list.indexOfRecord(shownId);
-            if (stored && row != -1)
-                m_window.lstHeadsModel->setTitle(row, title);
+        if (answer == PromptAnswer::Yes && !storePendingEdits(m_window)) {
+            // The edits stay, and so does the record they belong to.
+            m_list.keepCurrent(shownId);
+            return;
         }
     }
     // The question may have changed what is current; ask the list again.
@@ -109,6 +121,7 @@ void RecordDisplay::showRecord(qint32 id)
     RecordTextBox *target = txtTarget();
     target->setBoxText(displayText(record.title, record.text));
     state.setDisplayedRecord(id);
+    markKeywordHits(target, m_list.fullTextKeyword(), true);
 
     state.modified = false;
     m_window.mnu_top[3]->setEnabled(false);

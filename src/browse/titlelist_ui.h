@@ -53,6 +53,10 @@ public:
     // Removes items, highest index first, without showing the records that
     // pass through the current position meanwhile.
     void removeItems(const QList<int> &ascendingIndexes);
+    // Makes the item of record id (when it is not listed, the item that was
+    // current before) the current and only selected one without a click: a
+    // click that cannot leave the shown record takes the list back to it.
+    void keepCurrent(qint32 id);
 
     // The search from the search box (save prompt, query, selection, status).
     void getRecSet();
@@ -73,6 +77,9 @@ public:
     void mnu_InstantSrch_Click();
 
     const FieldMenu &fields() const { return m_fields; }
+    // The keyword of the search that filled the list when that search
+    // looked into the record bodies; empty otherwise.
+    QString fullTextKeyword() const { return m_fullTextKeyword; }
     // true when the record behind the search's Full Text Search entry is
     // checked (entry 2).
     bool fullTextSearch() const;
@@ -100,6 +107,8 @@ public:
 
 signals:
     void itemMadeCurrent();
+    // A search from the search box has refilled the list.
+    void searched();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -113,7 +122,9 @@ private:
 
     frmMain &m_window;
     FieldMenu m_fields;
-    bool m_quiet = false; // no itemMadeCurrent while items are being removed
+    QString m_fullTextKeyword;
+    bool m_quiet = false;   // no itemMadeCurrent while items are being removed
+    int m_previousRow = -1; // the current item before the last change
 };
 
 // The data source's file name for captions and status texts.

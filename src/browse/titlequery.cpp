@@ -4,6 +4,7 @@
 #include "startup/blanks.h"
 #include "store/searchindex.h"
 #include "store/searchindexbuilder.h"
+#include "store/sqlfunctions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,10 @@ QString likePattern(const QString &keyword)
 namespace
 {
 
+// Records with any type sort before those without (ZTTYPE DESC puts empty
+// and null last).
+constexpr char kPinnedColumn[] = "coalesce(ZTTYPE, '') <> ''";
+
 QString conditionOf(const TitleQuery &query)
 {
     QStringList terms;
@@ -76,9 +81,12 @@ QString conditionOf(const TitleQuery &query)
 
 QString orderOf(const TitleQuery &query)
 {
-    // Titles sort alphabetically, as people read them, not by code point.
+    // Titles sort as people of the interface language read them, not by
+    // code point.
     const QString byTitle =
-        query.orderByTitle ? QStringLiteral("ZTHEAD COLLATE NOCASE ASC, ") : QString();
+        query.orderByTitle
+            ? QStringLiteral("ZTHEAD COLLATE %1 ASC, ").arg(QLatin1String(kTitleCollation))
+            : QString();
     return QStringLiteral("ORDER BY ZTTYPE DESC, %1ZTDATE %2, ID DESC LIMIT %3")
         .arg(byTitle, query.oldestFirst ? QStringLiteral("ASC") : QStringLiteral("DESC"),
              QString::number(kMaxTitleRows));
@@ -88,7 +96,8 @@ QString orderOf(const TitleQuery &query)
 
 QString titleQuerySql(const QString &table, const TitleQuery &query)
 {
-    return QStringLiteral("SELECT ID, ZTHEAD FROM %1 WHERE (%2) %3")
+    return QStringLiteral("SELECT ID, ZTHEAD, %1 FROM %2 WHERE (%3) %4")
+        .arg(QLatin1String(kPinnedColumn))
         .arg(quoteIdentifier(table), conditionOf(query), orderOf(query));
 }
 
@@ -96,9 +105,10 @@ QString indexedTitleQuerySql(const QString &table, const TitleQuery &query, Sear
 {
     // CROSS JOIN keeps the candidates first: each is one lookup by ID, where
     // a walk of the list index would read every row.
-    return QStringLiteral("SELECT ID, ZTHEAD FROM (%1) CROSS JOIN %2 ON ID = ztcandidate "
-                          "WHERE (%3) %4")
-        .arg(searchIndexCandidatesSql(table, kind), quoteIdentifier(table), conditionOf(query),
+    return QStringLiteral("SELECT ID, ZTHEAD, %1 FROM (%2) CROSS JOIN %3 ON ID = ztcandidate "
+                          "WHERE (%4) %5")
+        .arg(QLatin1String(kPinnedColumn), searchIndexCandidatesSql(table, kind),
+             quoteIdentifier(table), conditionOf(query),
              orderOf(query));
 }
 
@@ -192,7 +202,8 @@ TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, b
             Statement rows(db, indexedTitleQuerySql(conn.table, query, plan.kind),
                            {pattern, plan.match});
             while (rows.next())
-                result.rows.append(TitleRow{qint32(rows.integer(0)), rows.text(1)});
+                result.rows.append(
+                    TitleRow{qint32(rows.integer(0)), rows.text(1), rows.integer(2) != 0});
             if (rows.isValid() && !rows.hasError()) {
                 if (usedIndex)
                     *usedIndex = true;
@@ -211,7 +222,7 @@ TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, b
     }
     // A null title is listed as an empty item rather than ending the list there.
     while (rows.next())
-        result.rows.append(TitleRow{qint32(rows.integer(0)), rows.text(1)});
+        result.rows.append(TitleRow{qint32(rows.integer(0)), rows.text(1), rows.integer(2) != 0});
     if (rows.hasError())
         result.error = db.error();
     return result;
