@@ -2,6 +2,7 @@
 
 #include "startup/bilingual.h"
 #include "startup/blanks.h"
+#include "store/dialect.h"
 #include "store/searchindex.h"
 
 #include <algorithm>
@@ -65,21 +66,18 @@ QString likePattern(const QString &keyword)
 namespace
 {
 
-QString conditionOf(const TitleQuery &query)
+QString conditionOf(const TitleQuery &query, const Dialect &dialect)
 {
     QStringList terms;
     for (const QString &column : query.columns)
-        terms.append(quoteIdentifier(column) + QStringLiteral(" LIKE ?1"));
+        terms.append(dialect.likeCondition(dialect.quoteColumn(column), 1));
     return terms.join(QStringLiteral(" OR "));
 }
 
-QString orderOf(const TitleQuery &query)
+QString orderOf(const TitleQuery &query, const Dialect &dialect)
 {
-    // Titles sort alphabetically, as people read them, not by code point.
-    const QString byTitle =
-        query.orderByTitle ? QStringLiteral("ZTHEAD COLLATE NOCASE ASC, ") : QString();
-    return QStringLiteral("ORDER BY ZTTYPE DESC, %1ZTDATE %2, ID DESC LIMIT %3")
-        .arg(byTitle, query.oldestFirst ? QStringLiteral("ASC") : QStringLiteral("DESC"),
+    return QStringLiteral("ORDER BY %1 LIMIT %2")
+        .arg(dialect.titleOrder(query.orderByTitle, query.oldestFirst),
              QString::number(kMaxTitleRows));
 }
 
@@ -87,8 +85,13 @@ QString orderOf(const TitleQuery &query)
 
 QString titleQuerySql(const QString &table, const TitleQuery &query)
 {
+    return titleQuerySql(table, query, fileDialect());
+}
+
+QString titleQuerySql(const QString &table, const TitleQuery &query, const Dialect &dialect)
+{
     return QStringLiteral("SELECT ID, ZTHEAD FROM %1 WHERE (%2) %3")
-        .arg(quoteIdentifier(table), conditionOf(query), orderOf(query));
+        .arg(quoteIdentifier(table), conditionOf(query, dialect), orderOf(query, dialect));
 }
 
 QString indexedTitleQuerySql(const QString &table, const TitleQuery &query)
@@ -98,7 +101,8 @@ QString indexedTitleQuerySql(const QString &table, const TitleQuery &query)
     const QString index = quoteIdentifier(searchIndexName(table));
     return QStringLiteral("SELECT ID, ZTHEAD FROM (SELECT rowid AS ztcandidate FROM %1 WHERE %1 "
                           "MATCH ?2) CROSS JOIN %2 ON ID = ztcandidate WHERE (%3) %4")
-        .arg(index, quoteIdentifier(table), conditionOf(query), orderOf(query));
+        .arg(index, quoteIdentifier(table), conditionOf(query, fileDialect()),
+             orderOf(query, fileDialect()));
 }
 
 bool searchIndexServes(const TitleQuery &query)
@@ -180,7 +184,8 @@ TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, b
         return result;
     }
     const QString pattern = likePattern(query.keyword);
-    if (searchIndexServes(query) && searchIndexReady(db.path(), conn.table)) {
+    if (db.dialect().usesFileSearchIndex() && searchIndexServes(query) &&
+        searchIndexReady(db.path(), conn.table)) {
         const QString match = searchIndexMatch(pattern);
         if (!match.isEmpty() && indexPays(db, conn.table, query, match)) {
             Statement rows(db, indexedTitleQuerySql(conn.table, query), {pattern, match});
@@ -197,7 +202,8 @@ TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, b
             result.rows.clear();
         }
     }
-    Statement rows(db, titleQuerySql(conn.table, query), {pattern});
+    Statement rows(db, titleQuerySql(conn.table, query, db.dialect()),
+                   {db.dialect().likeArgument(pattern)});
     if (!rows.isValid()) {
         result.error = db.error();
         return result;

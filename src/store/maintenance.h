@@ -60,6 +60,9 @@ struct CompactResult {
 // Compacts into <program folder>/temp.cdb, then renames the copy over the file;
 // the file is never removed before its compacted copy is complete and on disk.
 CompactResult compactDb(const QString &path);
+// Compact Data on the current database: the file of a file connection; a
+// server keeps its own storage, so there is nothing to do (not attempted).
+CompactResult compactData(const QString &connString, const QString &path);
 // "Database file compacted:\r\n<path>\r\n2.00KB -> 1.00KB." and its Chinese form.
 QString compactSuccessText(const QString &path, qint64 before, qint64 after);
 // "Database file not compacted:\r\n<path>\r\n<description>" and its Chinese form.

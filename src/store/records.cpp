@@ -7,6 +7,7 @@
 #include "startup/errortext.h"
 #include "store/batch.h"
 #include "store/clsmd5.h"
+#include "store/dialect.h"
 #include "store/searchindex.h"
 
 namespace zettors
@@ -101,7 +102,8 @@ InsertResult insertRecord(Connection &db, const QString &table, const QString &t
     handOverLink.clear();
 
     // A batch adds its rows to the search index when it commits.
-    deferSearchIndexToCommit(db, table);
+    if (db.dialect().usesFileSearchIndex())
+        deferSearchIndexToCommit(db, table);
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, '', ?, ?, ?)")
                             .arg(quoteIdentifier(table), kColumns);
     if (!db.exec(sql, {titleValue, sqlTextValue(body), storedNow(), linkValue, digest})) {
@@ -150,6 +152,15 @@ ModifyResult modRecord(const ConnectionState &conn, qint32 id, const QString &te
     if (!db.exec(sql,
                  {titleValue, sqlTextValue(body), sqlTextValue(type), storedNow(), digest, id})) {
         result.error = db.error();
+        return result;
+    }
+    // Another program (or another window on a shared table) deleted the
+    // record: nothing was stored, and the caller must keep the text.
+    if (db.changes() == 0) {
+        result.error = {kErrNoCurrentRecord,
+                        L("The record was deleted elsewhere; the text is kept as a new snippet "
+                          "that is not saved yet.",
+                          "该记录已在别处被删除; 文本作为尚未保存的新记录保留。")};
         return result;
     }
     result.title = titleValue;

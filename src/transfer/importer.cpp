@@ -19,8 +19,6 @@
 #include <QElapsedTimer>
 #include <QLocale>
 
-#include <sqlite3.h>
-
 namespace zettors
 {
 
@@ -215,7 +213,7 @@ void Importer::insert(const QString &text, const QString &title, bool interactiv
             m_callbacks.insertFailed(result.messageText());
         // A failed statement may have ended the batch's transaction; the
         // files after it still go into one.
-        if (m_batch && sqlite3_get_autocommit(m_batch->handle()))
+        if (m_batch && !m_batch->inTransaction())
             m_batch->begin();
         return;
     }
