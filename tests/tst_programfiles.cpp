@@ -18,7 +18,7 @@ private slots:
     void init()
     {
         m_env = std::make_unique<test::TestEnvironment>();
-        QVERIFY(QDir().mkpath(m_env->path("portable")));
+        m_env->portableFolder("portable");
         m_data = m_env->path("home/.local/share");
         m_config = m_env->path("home/.config");
     }
@@ -75,10 +75,42 @@ private slots:
         QCOMPARE(files.handOverFile, m_data + "/zettors/snippet.tmp");
     }
 
+    void portableMarks_data()
+    {
+        // The files beside the executable "tool/zettors", and whether the copy
+        // runs portable.
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("portable");
+        QTest::newRow("nothing: a build folder") << QStringList() << false;
+        QTest::newRow("its settings file") << QStringList{"zettors.ini"} << true;
+        QTest::newRow("the portable marker") << QStringList{"portable"} << true;
+        QTest::newRow("another program's settings") << QStringList{"other.ini"} << false;
+        QTest::newRow("a notebook alone") << QStringList{"Zettors.mdb"} << false;
+        QTest::newRow("a folder named portable") << QStringList{"portable/"} << false;
+    }
+    void portableMarks()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, portable);
+        const QString folder = m_env->path("tool");
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString &name : files) {
+            if (name.endsWith('/')) {
+                QVERIFY(QDir().mkpath(folder + '/' + name));
+            } else {
+                QFile file(folder + '/' + name);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+        }
+        const ProgramFiles located = locateProgramFiles(folder + "/zettors");
+        QCOMPARE(located.portable, portable);
+        QCOMPARE(located.programFolder, portable ? folder : m_data + "/zettors");
+    }
+
     void readOnlyFolderIsInstalled()
     {
-        const QString folder = m_env->path("readonly");
-        QVERIFY(QDir().mkpath(folder));
+        // Marked portable, but nothing could be stored there.
+        const QString folder = m_env->portableFolder("readonly");
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         const bool writable = ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
         const ProgramFiles files = locateProgramFiles(folder + "/zettors");
@@ -116,7 +148,9 @@ private slots:
         setProgramFiles(m_env->path("portable/zettors"));
         QVERIFY(app().portable);
         QCOMPARE(app().handOverFile, m_env->path("portable/snippet.tmp"));
-        QVERIFY(QDir(m_env->path("portable")).isEmpty());
+        // Nothing but the marker the test put there.
+        QCOMPARE(QDir(m_env->path("portable")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"portable"});
         QVERIFY(!QFileInfo::exists(m_data + "/zettors"));
         QVERIFY(!QFileInfo::exists(m_config + "/zettors"));
     }

@@ -4,6 +4,7 @@
 #include "startup/blanks.h"
 #include "store/dialect.h"
 #include "store/searchindex.h"
+#include "store/searchindexbuilder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,27 +95,24 @@ QString titleQuerySql(const QString &table, const TitleQuery &query, const Diale
         .arg(quoteIdentifier(table), conditionOf(query, dialect), orderOf(query, dialect));
 }
 
-QString indexedTitleQuerySql(const QString &table, const TitleQuery &query)
+QString indexedTitleQuerySql(const QString &table, const TitleQuery &query, SearchIndexKind kind)
 {
     // CROSS JOIN keeps the candidates first: each is one lookup by ID, where
     // a walk of the list index would read every row.
-    const QString index = quoteIdentifier(searchIndexName(table));
-    return QStringLiteral("SELECT ID, ZTHEAD FROM (SELECT rowid AS ztcandidate FROM %1 WHERE %1 "
-                          "MATCH ?2) CROSS JOIN %2 ON ID = ztcandidate WHERE (%3) %4")
-        .arg(index, quoteIdentifier(table), conditionOf(query, fileDialect()),
-             orderOf(query, fileDialect()));
+    return QStringLiteral("SELECT ID, ZTHEAD FROM (%1) CROSS JOIN %2 ON ID = ztcandidate "
+                          "WHERE (%3) %4")
+        .arg(searchIndexCandidatesSql(table, kind), quoteIdentifier(table),
+             conditionOf(query, fileDialect()), orderOf(query, fileDialect()));
 }
 
 bool searchIndexServes(const TitleQuery &query)
 {
     const QStringList covered = searchIndexColumns();
-    bool body = false;
     for (const QString &column : query.columns) {
         if (!covered.contains(column, Qt::CaseInsensitive))
             return false;
-        body = body || column.compare(QLatin1String("ZTTEXT"), Qt::CaseInsensitive) == 0;
     }
-    return body;
+    return !query.columns.isEmpty();
 }
 
 namespace
@@ -123,13 +121,16 @@ namespace
 // Taking a candidate from the index and testing it costs about twice as much
 // as testing one row in the scan (measured: 1.6-3 us against 0.8-1.8 us).
 constexpr qint64 kCandidateCost = 2;
+// Rows behind the index that make a search ask for a catch-up.
+constexpr qint64 kBacklogForCatchUp = 1000;
 
 // Whether the index's candidates are cheaper than the scan. A scan in list
 // order stops after the list's capacity of matches, so for a word in many
 // records it reads only a part of the table, while every candidate costs a
 // lookup and the sort; that scan order exists for the usual order only
 // (newest first, not by title). Counts candidates up to the break-even point.
-bool indexPays(Connection &db, const QString &table, const TitleQuery &query, const QString &match)
+bool indexPays(Connection &db, const QString &table, const TitleQuery &query,
+               const SearchIndexPlan &plan)
 {
     qint64 rows = 0;
     {
@@ -145,13 +146,7 @@ bool indexPays(Connection &db, const QString &table, const TitleQuery &query, co
         limit = std::min<qint64>(limit, qint64(std::sqrt(double(kMaxTitleRows) * double(rows) /
                                                          double(kCandidateCost))));
     limit = std::max<qint64>(limit, 64);
-    Statement count(
-        db,
-        QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT ?)")
-            .arg(quoteIdentifier(searchIndexName(table))),
-        {match, limit});
-    // An error here shows again in the indexed query, which handles it.
-    return !count.next() || count.integer(0) < limit;
+    return countSearchIndexCandidates(db, table, plan, limit) < limit;
 }
 
 } // namespace
@@ -184,11 +179,22 @@ TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, b
         return result;
     }
     const QString pattern = likePattern(query.keyword);
-    if (db.dialect().usesFileSearchIndex() && searchIndexServes(query) &&
-        searchIndexReady(db.path(), conn.table)) {
-        const QString match = searchIndexMatch(pattern);
-        if (!match.isEmpty() && indexPays(db, conn.table, query, match)) {
-            Statement rows(db, indexedTitleQuerySql(conn.table, query), {pattern, match});
+    bool indexSound = db.dialect().usesFileSearchIndex() && searchIndexServes(query) &&
+                      searchIndexReady(db.path(), conn.table);
+    if (indexSound && !hasSearchIndex(db, conn.table)) {
+        // Dropped or changed by another program: scan until it is rebuilt.
+        indexSound = false;
+        if (!db.error().isError())
+            setSearchIndexReady(db.path(), conn.table, false);
+    }
+    if (indexSound) {
+        // Far behind (many writes by other programs, say): catch up.
+        if (searchIndexBacklog(db, conn.table, kBacklogForCatchUp) >= kBacklogForCatchUp)
+            requestSearchIndexBuild(conn.connString, conn.table);
+        const SearchIndexPlan plan = searchIndexPlan(pattern);
+        if (plan.kind != SearchIndexKind::None && indexPays(db, conn.table, query, plan)) {
+            Statement rows(db, indexedTitleQuerySql(conn.table, query, plan.kind),
+                           {pattern, plan.match});
             while (rows.next())
                 result.rows.append(TitleRow{qint32(rows.integer(0)), rows.text(1)});
             if (rows.isValid() && !rows.hasError()) {
@@ -196,7 +202,7 @@ TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, b
                     *usedIndex = true;
                 return result;
             }
-            // Dropped by another program or damaged: scan until it is rebuilt.
+            // Damaged: scan until it is rebuilt.
             if (db.error().number != kErrBusy)
                 setSearchIndexReady(db.path(), conn.table, false);
             result.rows.clear();

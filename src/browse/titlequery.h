@@ -6,6 +6,7 @@
 
 #include "startup/connstring.h"
 #include "store/engine.h"
+#include "store/searchindex.h"
 
 #include <QList>
 #include <QString>
@@ -57,12 +58,12 @@ QString titleQuerySql(const QString &table, const TitleQuery &query);
 // The same in a given engine's spelling; its parameter is
 // dialect.likeArgument(pattern).
 QString titleQuerySql(const QString &table, const TitleQuery &query, const Dialect &dialect);
-// The same query taking its candidates from the table's search index: the
-// pattern is ?1, the index's MATCH expression (searchIndexMatch) ?2. Same rows,
-// same order as titleQuerySql.
-QString indexedTitleQuerySql(const QString &table, const TitleQuery &query);
-// The search index can serve the query: the body is searched and every
-// searched column is one the index covers.
+// The same query taking its candidates from the table's search index of that
+// kind: the pattern is ?1, the index's MATCH expression (searchIndexPlan) ?2.
+// Same rows, same order as titleQuerySql.
+QString indexedTitleQuerySql(const QString &table, const TitleQuery &query, SearchIndexKind kind);
+// The search index can serve the query: every searched column is one the
+// index covers (titles only, too).
 bool searchIndexServes(const TitleQuery &query);
 
 struct TitleRow {
@@ -76,9 +77,10 @@ struct TitleQueryResult {
     QString messageText() const; // "dbQuery: description (number)"; empty without error
 };
 // Runs the title query on its own connection; at most kMaxTitleRows rows.
-// Through the search index when it is ready, serves the columns, the keyword
-// has a run of three characters and the candidates are few enough to beat the
-// scan; else, or when the index fails, by scanning. usedIndex (optional)
+// Through the search index when it is sound, serves the columns, the keyword
+// has a run of three characters (or one or two Chinese, Japanese or Korean
+// ones) and the candidates are few enough to beat the scan; else, or when the
+// index fails, by scanning. usedIndex (optional)
 // tells which.
 TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, bool *usedIndex);
 TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query);

@@ -441,6 +441,10 @@ QStringList Connection::tables()
                                    "AND NOT EXISTS (SELECT 1 FROM pragma_table_list t "
                                    "WHERE t.schema = 'main' AND t.name = s.name "
                                    "AND t.type IN ('shadow', 'virtual')) "
+                                   // The search index's log of a table.
+                                   "AND NOT (substr(s.name, 1, 6) = 'ztlog_' AND EXISTS "
+                                   "(SELECT 1 FROM sqlite_schema o WHERE o.type = 'table' "
+                                   "AND o.name = substr(s.name, 7))) "
                                    "ORDER BY s.rowid"));
     while (query.next())
         names << query.text(0);

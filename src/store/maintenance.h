@@ -7,6 +7,7 @@
 
 #include "startup/connstring.h"
 #include "store/engine.h"
+#include "store/records.h"
 
 #include <QList>
 #include <QString>
@@ -23,6 +24,10 @@ struct DupRemovalResult {
     // were removed, else empty (the status pane keeps what it shows).
     QString statusText() const;
 };
+// Deletes the records in sets, one statement per few hundred IDs, in one
+// transaction; the sets before a failure stay deleted. deleted counts the
+// rows that were there.
+DeleteResult deleteInSets(const ConnectionState &conn, const QList<qint32> &ids);
 // Within each group of equal digests the record with the earliest date (then
 // the lowest ID) survives; null and empty digests are never duplicates.
 DupRemovalResult delDupRec(const ConnectionState &conn);

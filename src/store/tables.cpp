@@ -157,7 +157,10 @@ CreateDatabaseResult createDatabase(const QString &name, const QString &dbFolder
     {
         Connection db(conn, Connection::Mode::Create);
         created = db.isOpen();
-        if (db.isOpen() && db.begin() &&
+        // Incremental auto-vacuum lets the search index hand back the pages
+        // its merges free; it can only be chosen before the first table.
+        if (db.isOpen() && db.exec(QStringLiteral("PRAGMA auto_vacuum=INCREMENTAL")) &&
+            db.begin() &&
             db.exec(QStringLiteral("CREATE TABLE ") + quoteIdentifier(table) +
                     QStringLiteral(" (") + snippetTableColumns() + QLatin1Char(')')) &&
             ensureSearchIndexes(db, table) && ensureSearchIndex(db, table) && db.commit()) {

@@ -8,6 +8,7 @@
 #include "startup/settingskeys.h"
 #include "store/engine.h"
 #include "store/records.h"
+#include "store/searchindexbuilder.h"
 #include "transfer/clsfolderscan.h"
 #include "transfer/docxreader.h"
 #include "transfer/mhtreader.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <optional>
 
 namespace zettors
 {
@@ -68,6 +70,12 @@ void logReadError(const char *operation, const ReadError &error, const QString &
              error.description + kTab + path);
 }
 
+// A document's text as the tidyText setting wants it stored.
+QString tidied(const QString &text)
+{
+    return tidyTextWhenStoring() ? trimText(text) : keepShape(text);
+}
+
 bool isOfficeOpenXml(const QString &extension)
 {
     return extension == u"docx" || extension == u"docm" || extension == u"dotx" ||
@@ -95,8 +103,11 @@ QString getTitleFromPath(const QString &path)
 
 QString plainTextExtensions()
 {
+    // The Windows list, then the notes and sources Linux users keep.
     return QStringLiteral("txt,csv,ini,inf,cmd,bat,vbs,js,au3,asp,aspx,vbp,frm,nfo,vb,css,htm,html,"
-                          "jsp,php,h,c,cs,nsi,cfg,bas,log,reg,mhtml,xml,htm,html");
+                          "jsp,php,h,c,cs,nsi,cfg,bas,log,reg,mhtml,xml,htm,html,"
+                          "md,markdown,rst,org,tex,py,sh,json,yaml,yml,toml,rs,go,cpp,hpp,cc,hh,"
+                          "java,kt,ts,sql,lua,pl,rb");
 }
 
 QString documentExtensions()
@@ -140,6 +151,8 @@ QString getTxtFile(const QString &path)
 {
     int encoding = EncodingDetect;
     QString text = readTextFile(path, encoding);
+    if (!tidyTextWhenStoring())
+        return cleanCtrlChars(text); // its shape stays: blank lines, indentation
     qsizetype begin = 0, end = text.size();
     while (begin < end && text.at(begin) == u' ')
         ++begin;
@@ -282,7 +295,7 @@ QString Importer::getWordFile(const QString &path, bool interactive)
         logReadError("getWordFile:", document.error, path);
         return {};
     }
-    return trimText(cleanCtrlChars(document.text));
+    return tidied(cleanCtrlChars(document.text));
 }
 
 ExcelResult Importer::getExcelFile(const QString &path, bool askLarge, bool interactive)
@@ -317,7 +330,7 @@ ExcelResult Importer::getExcelFile(const QString &path, bool askLarge, bool inte
                          sheet.name + QStringLiteral(")"));
         }
         if (take)
-            text = trimText(cleanCtrlChars(sheet.text));
+            text = tidied(cleanCtrlChars(sheet.text));
         result.texts.append(text);
         ++result.count;
     }
@@ -348,6 +361,9 @@ FolderImportResult Importer::importFolder(const QString &folder)
     // One connection and one transaction for the whole folder: a commit per
     // file would cost a disk flush each. The duplicate removal after it
     // opens its own connection.
+    // The search index keeps out of the way while the folder goes in and
+    // takes the new rows afterwards; meanwhile searches scan them.
+    std::optional<SearchIndexHold> holdIndex(std::in_place);
     {
         Connection db(m_conn.connString);
         if (!db.isOpen()) {
@@ -386,6 +402,8 @@ FolderImportResult Importer::importFolder(const QString &folder)
     duplicates.start();
     result.duplicates = delDupRec(m_conn);
     result.duplicatesNs = duplicates.nsecsElapsed();
+    holdIndex.reset();
+    requestSearchIndexBuild(m_conn.connString, m_conn.table);
     if (m_callbacks.duplicatesRemoved)
         m_callbacks.duplicatesRemoved(result.duplicates);
     // Nothing removed: the status pane keeps what it shows.

@@ -49,7 +49,8 @@ QString chosenFolderQuestion(const QString &folder);
 QString importBrowserTitle();
 
 // The text of a plain text file, tidied: outer spaces trimmed, control
-// characters replaced, at most one empty line between paragraphs.
+// characters replaced, at most one empty line between paragraphs. With the
+// tidyText setting off only the control characters are replaced.
 QString getTxtFile(const QString &path);
 
 // What getExcelFile hands back: worksheet names and texts by index, and how
