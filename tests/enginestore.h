@@ -10,6 +10,7 @@
 #include "startup/connstring.h"
 #include "store/dialect.h"
 #include "store/engine.h"
+#include "store/searchindexbuilder.h"
 #include "store/tables.h"
 #include "support/testenvironment.h"
 #include "support/testserver.h"
@@ -53,7 +54,12 @@ public:
         }
         m_ready = true;
     }
-    ~EngineStore() { Clock::setSource({}); }
+    ~EngineStore()
+    {
+        Clock::setSource({});
+        // A file's search index may still be filled in the background.
+        waitForSearchIndexBuilds(10000);
+    }
 
     bool ready() const { return m_ready; }
     const ConnectionState &conn() const { return m_conn; }

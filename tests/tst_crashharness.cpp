@@ -427,7 +427,10 @@ private:
     void checkSave(int run)
     {
         const QList<QStringList> lines = readProgress(m_progressPath);
-        QHash<qint64, QString> saved, pending;
+        // Every save started since a record's last reported one may have
+        // committed before its kill: each killed run leaves one such text.
+        QHash<qint64, QString> saved;
+        QHash<qint64, QStringList> pending;
         for (const QStringList &line : lines) {
             if (line.size() != 4)
                 continue;
@@ -437,7 +440,7 @@ private:
                 saved.insert(id, text);
                 pending.remove(id);
             } else {
-                pending.insert(id, text);
+                pending[id].append(text);
             }
         }
         const QHash<qint64, StoredRow> rows = storedRows();
@@ -445,7 +448,7 @@ private:
             QVERIFY2(rows.contains(id), qPrintable(QStringLiteral("record %1 is gone").arg(id)));
             const QString stored = rows.value(id).text;
             const QString last = saved.value(id, initialText(id));
-            const bool ok = stored == last || (pending.contains(id) && stored == pending.value(id));
+            const bool ok = stored == last || pending.value(id).contains(stored);
             QVERIFY2(ok, qPrintable(QStringLiteral("kill %1: record %2 holds \"%3\", the last "
                                                    "save reported \"%4\"")
                                         .arg(run)

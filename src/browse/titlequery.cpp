@@ -5,6 +5,7 @@
 #include "store/dialect.h"
 #include "store/searchindex.h"
 #include "store/searchindexbuilder.h"
+#include "store/sqlfunctions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,10 @@ QString likePattern(const QString &keyword)
 namespace
 {
 
+// Records with any type sort before those without (ZTTYPE DESC puts empty
+// and null last).
+constexpr char kPinnedColumn[] = "CASE WHEN coalesce(ZTTYPE, '') <> '' THEN 1 ELSE 0 END";
+
 QString conditionOf(const TitleQuery &query, const Dialect &dialect)
 {
     QStringList terms;
@@ -91,7 +96,8 @@ QString titleQuerySql(const QString &table, const TitleQuery &query)
 
 QString titleQuerySql(const QString &table, const TitleQuery &query, const Dialect &dialect)
 {
-    return QStringLiteral("SELECT ID, ZTHEAD FROM %1 WHERE (%2) %3")
+    return QStringLiteral("SELECT ID, ZTHEAD, %1 FROM %2 WHERE (%3) %4")
+        .arg(QLatin1String(kPinnedColumn))
         .arg(quoteIdentifier(table), conditionOf(query, dialect), orderOf(query, dialect));
 }
 
@@ -99,10 +105,11 @@ QString indexedTitleQuerySql(const QString &table, const TitleQuery &query, Sear
 {
     // CROSS JOIN keeps the candidates first: each is one lookup by ID, where
     // a walk of the list index would read every row.
-    return QStringLiteral("SELECT ID, ZTHEAD FROM (%1) CROSS JOIN %2 ON ID = ztcandidate "
-                          "WHERE (%3) %4")
-        .arg(searchIndexCandidatesSql(table, kind), quoteIdentifier(table),
-             conditionOf(query, fileDialect()), orderOf(query, fileDialect()));
+    return QStringLiteral("SELECT ID, ZTHEAD, %1 FROM (%2) CROSS JOIN %3 ON ID = ztcandidate "
+                          "WHERE (%4) %5")
+        .arg(QLatin1String(kPinnedColumn), searchIndexCandidatesSql(table, kind),
+             quoteIdentifier(table), conditionOf(query, fileDialect()),
+             orderOf(query, fileDialect()));
 }
 
 bool searchIndexServes(const TitleQuery &query)
@@ -196,7 +203,8 @@ TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, b
             Statement rows(db, indexedTitleQuerySql(conn.table, query, plan.kind),
                            {pattern, plan.match});
             while (rows.next())
-                result.rows.append(TitleRow{qint32(rows.integer(0)), rows.text(1)});
+                result.rows.append(
+                    TitleRow{qint32(rows.integer(0)), rows.text(1), rows.integer(2) != 0});
             if (rows.isValid() && !rows.hasError()) {
                 if (usedIndex)
                     *usedIndex = true;
@@ -216,7 +224,7 @@ TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, b
     }
     // A null title is listed as an empty item rather than ending the list there.
     while (rows.next())
-        result.rows.append(TitleRow{qint32(rows.integer(0)), rows.text(1)});
+        result.rows.append(TitleRow{qint32(rows.integer(0)), rows.text(1), rows.integer(2) != 0});
     if (rows.hasError())
         result.error = db.error();
     return result;

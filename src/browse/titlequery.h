@@ -53,7 +53,8 @@ struct TitleQuery {
     bool oldestFirst = false;  // the date direction: ascending when set
 };
 
-// The statement and its one parameter (the pattern, bound as ?1).
+// The statement and its one parameter (the pattern, bound as ?1). It
+// selects ID, ZTHEAD and whether the record leads the list (a non-empty ZTTYPE).
 QString titleQuerySql(const QString &table, const TitleQuery &query);
 // The same in a given engine's spelling; its parameter is
 // dialect.likeArgument(pattern).
@@ -69,6 +70,7 @@ bool searchIndexServes(const TitleQuery &query);
 struct TitleRow {
     qint32 id = 0;
     QString title;
+    bool pinned = false; // ZTTYPE holds something: the row leads the list
 };
 
 struct TitleQueryResult {

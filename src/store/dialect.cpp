@@ -1,7 +1,9 @@
 #include "store/dialect.h"
 
+#include "startup/appstate.h"
 #include "store/engine.h"
 #include "store/serverlike.h"
+#include "store/sqlfunctions.h"
 
 namespace zettors
 {
@@ -31,8 +33,11 @@ public:
     QString likeArgument(const QString &pattern) const override { return pattern; }
     QString titleOrder(bool byTitle, bool oldestFirst) const override
     {
-        // Titles sort alphabetically, as people read them, not by code point.
-        const QString title = byTitle ? QStringLiteral("ZTHEAD COLLATE NOCASE ASC, ") : QString();
+        // Titles sort as people of the interface language read them, not by
+        // code point.
+        const QString title =
+            byTitle ? QStringLiteral("ZTHEAD COLLATE %1 ASC, ").arg(QLatin1String(kTitleCollation))
+                    : QString();
         return QStringLiteral("ZTTYPE DESC, %1ZTDATE %2, ID DESC")
             .arg(title, dateDirection(oldestFirst));
     }
@@ -70,12 +75,13 @@ public:
     }
     QString titleOrder(bool byTitle, bool oldestFirst) const override
     {
-        // SQLite's NOCASE folds ASCII letters only and then compares bytes.
-        const QString title =
-            byTitle
-                ? QStringLiteral("translate(ZTHEAD, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', "
-                                 "'abcdefghijklmnopqrstuvwxyz') COLLATE \"C\" ASC NULLS FIRST, ")
-                : QString();
+        // The file's order: the interface language's ICU collation, letter
+        // case left out (created with the table, see servertables.cpp).
+        const QString title = byTitle
+                                  ? QStringLiteral("ZTHEAD COLLATE %1 ASC NULLS FIRST, ")
+                                        .arg(QLatin1String(app().chinese ? kServerTitleCollationZh
+                                                                         : kServerTitleCollationEn))
+                                  : QString();
         return QStringLiteral("ZTTYPE COLLATE \"C\" DESC NULLS LAST, %1ZTDATE %2, ID DESC")
             .arg(title, dateDirection(oldestFirst));
     }

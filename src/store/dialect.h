@@ -9,6 +9,11 @@
 namespace zettors
 {
 
+// The server's collations for the title order: ICU, the interface
+// language's rules, letter case ignored (as the file's TITLEORDER).
+inline constexpr char kServerTitleCollationEn[] = "zettors_title_en";
+inline constexpr char kServerTitleCollationZh[] = "zettors_title_zh";
+
 class Dialect
 {
 public:

@@ -303,7 +303,10 @@ qint64 ServerResult::integer(int row, int column) const
 {
     if (isNull(row, column))
         return 0;
-    return QByteArray(PQgetvalue(m_result, row, column)).toLongLong();
+    const char *value = PQgetvalue(m_result, row, column);
+    if (PQftype(m_result, column) == 16) // bool: 't' or 'f'
+        return value[0] == 't' ? 1 : 0;
+    return QByteArray(value).toLongLong();
 }
 
 QVariant ServerResult::value(int row, int column) const

@@ -52,6 +52,16 @@ bool ensureServerSnippetTable(Connection &db, const QString &table)
 
 bool ensureServerIndexes(Connection &db, const QString &table)
 {
+    // The title order's collations; a server without ICU cannot order by
+    // title, which its error message then says.
+    if (!db.inTransaction()) {
+        db.exec(QStringLiteral("CREATE COLLATION IF NOT EXISTS %1 (provider = icu, locale = "
+                               "'en-US-u-ks-level2', deterministic = false)")
+                    .arg(QLatin1String(kServerTitleCollationEn)));
+        db.exec(QStringLiteral("CREATE COLLATION IF NOT EXISTS %1 (provider = icu, locale = "
+                               "'zh-CN-u-ks-level2', deterministic = false)")
+                    .arg(QLatin1String(kServerTitleCollationZh)));
+    }
     // Column names as the server keeps them, and the indexes already there.
     QStringList columns;
     {

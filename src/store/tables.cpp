@@ -142,6 +142,13 @@ CreateDatabaseResult createDatabase(const QString &name, const QString &dbFolder
     const QString table = dot > 0 ? name.left(dot) : QString::fromUtf8(chinese ? "笔记" : "Memo");
     result.path = joinPath(dbFolder, name.isEmpty() ? QString::fromLatin1(kDefaultDbFile) : name);
 
+    if (name.startsWith(QLatin1Char('.'))) {
+        result.error = {kErrBadDatabaseName,
+                        L("A database name cannot begin with \".\": the database list does not "
+                          "show hidden files.",
+                          "数据库名称不能以 \".\" 开头：数据库列表不显示隐藏文件。")};
+        return result;
+    }
     if (QFileInfo::exists(result.path)) {
         result.error = {
             kErrDatabaseExists,
