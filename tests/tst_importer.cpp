@@ -501,6 +501,95 @@ private slots:
         // What was imported stays, and the duplicate removal still runs.
         QCOMPARE(m_db->count(), 2);
         QCOMPARE(result.duplicates.total, 2);
+        // The status pane says where it stopped.
+        QCOMPARE(window.status, QStringList{"Import stopped: 2 of 6 files"});
+    }
+
+    void importMessages_data()
+    {
+        QTest::addColumn<bool>("chinese");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("English") << false
+                                 << QStringList{"Import stopped: 3 of 10 files",
+                                                "Nothing imported: the folder holds no files.",
+                                                "Nothing imported: none of the 2 files is of a "
+                                                "kind that can be imported.",
+                                                "Nothing imported from 2 files; the log file "
+                                                "says why."};
+        QTest::newRow("Chinese") << true
+                                 << QStringList{u"导入已停止：3 / 10 个文件"_qs,
+                                                u"未导入任何内容：文件夹中没有文件。"_qs,
+                                                u"未导入任何内容：2 个文件均不是可导入的类型。"_qs,
+                                                u"2 个文件均未导入；原因见日志文件。"_qs};
+    }
+    void importMessages()
+    {
+        QFETCH(bool, chinese);
+        QFETCH(QStringList, texts);
+        app().chinese = chinese;
+        const QStringList made = {importStoppedText(3, 10), nothingImportedText(0, 0),
+                                  nothingImportedText(2, 2), nothingImportedText(2, 1)};
+        app().chinese = false;
+        QCOMPARE(made, texts);
+    }
+
+    // A folder import that stores nothing says so instead of staying silent.
+    void folderImportThatImportsNothing_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("only ignored kinds")
+            << QStringList{"a.png", "b.bin", "README"}
+            << "Nothing imported: none of the 3 files is of a kind that can be imported.";
+        QTest::newRow("nothing but a broken document")
+            << QStringList{"broken.docx", "c.png"}
+            << "Nothing imported from 2 files; the log file says why.";
+        QTest::newRow("empty folder") << QStringList{}
+                                      << "Nothing imported: the folder holds no files.";
+    }
+    void folderImportThatImportsNothing()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, status);
+        const QString root = path("nothing");
+        QVERIFY(QDir().mkpath(root));
+        for (const QString &name : files)
+            makeFile(root + u'/' + name, "not imported");
+        Window window;
+        Importer importer(m_db->conn(), path("z.ini"), window.callbacks());
+        const FolderImportResult result = importer.importFolder(root);
+        QCOMPARE(result.records, 0);
+        QCOMPARE(window.status, QStringList{status});
+    }
+
+    // Dropped protected documents are reported once per import, in a
+    // message; each keeps its log line.
+    void protectedDocumentsToldOnce()
+    {
+        makeFile(path("p1.docx"), compoundFile("EncryptedPackage"));
+        makeFile(path("p2.xlsx"), compoundFile("EncryptedPackage"));
+        QStringList told;
+        ImportCallbacks callbacks = Window().callbacks();
+        callbacks.tell = [&](const QString &message) { told.append(message); };
+        {
+            Importer importer(m_db->conn(), path("z.ini"), callbacks);
+            importer.importFile(path("p1.docx"), true, true);
+            importer.importFile(path("p2.xlsx"), true, true);
+        }
+        QCOMPARE(told, QStringList{"The file could not be read: it is protected by a "
+                                   "password.\r\n\r\n" +
+                                   path("p1.docx")});
+        QCOMPARE(logMessages().size(), 2);
+        // The next import tells again; a batch import never does.
+        {
+            Importer importer(m_db->conn(), path("z.ini"), callbacks);
+            importer.importFile(path("p2.xlsx"), true, true);
+            importer.importFile(path("p1.docx"), false, false);
+        }
+        QCOMPARE(told.size(), 2);
+        QVERIFY(told.last().endsWith(path("p2.xlsx")));
+        QCOMPARE(logMessages().size(), 4);
+        QCOMPARE(m_db->count(), 0);
     }
 
     void abortDuringTheWalk()

@@ -2,6 +2,7 @@
 
 #include "startup/appstate.h"
 #include "support/testenvironment.h"
+#include "support/unprivileged.h"
 
 #include <QDir>
 #include <QTest>
@@ -109,6 +110,13 @@ private slots:
 
     void readOnlyFolderIsInstalled()
     {
+        if (::geteuid() == 0) {
+            // Permissions do not stop root: the same check runs as nobody.
+            QString output;
+            QVERIFY2(test::passesAsUnprivilegedUser("readOnlyFolderIsInstalled", output),
+                     qPrintable(output));
+            return;
+        }
         // Marked portable, but nothing could be stored there.
         const QString folder = m_env->portableFolder("readonly");
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -116,8 +124,7 @@ private slots:
         const ProgramFiles files = locateProgramFiles(folder + "/zettors");
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
-        if (writable)
-            QSKIP("this user may write into read-only folders");
+        QVERIFY2(!writable, "this user may write into read-only folders");
         QVERIFY(!files.portable);
         QCOMPARE(files.programFolder, m_data + "/zettors");
     }

@@ -743,7 +743,26 @@ private slots:
         int encoding = -1;
         QCOMPARE(readTextFile(m_path, encoding), QString());
         QCOMPARE(encoding, -1);
+        TextReadProblem problem = TextReadProblem::None;
+        QCOMPARE(readTextFile(m_path, encoding, problem), QString());
+        QCOMPARE(problem, TextReadProblem::TooLarge);
         QVERIFY(file.remove());
+    }
+
+    void readProblems()
+    {
+        TextReadProblem problem = TextReadProblem::TooLarge;
+        int encoding = -1;
+        QCOMPARE(readTextFile(m_env.path("missing.txt"), encoding, problem), QString());
+        QCOMPARE(problem, TextReadProblem::CannotOpen);
+        QCOMPARE(readTextFile(m_env.path(QString()), encoding, problem), QString());
+        QCOMPARE(problem, TextReadProblem::CannotOpen); // a folder
+        QVERIFY(putBytes(m_path, QByteArray()));
+        QCOMPARE(readTextFile(m_path, encoding, problem), QString());
+        QCOMPARE(problem, TextReadProblem::None); // empty is no problem
+        QVERIFY(putBytes(m_path, "text"));
+        QCOMPARE(readTextFile(m_path, encoding, problem), QStringLiteral("text"));
+        QCOMPARE(problem, TextReadProblem::None);
     }
 
     void binaryData_data()

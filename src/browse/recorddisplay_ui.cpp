@@ -80,18 +80,10 @@ void RecordDisplay::lstHeads_Click()
         const PromptAnswer answer =
             ask(L("Save changes to the current snippet?", "是否保存当前记录所作修改?"),
                 PromptButtons::YesNo, PromptIcon::Question, PromptAnswer::Yes);
-        if (answer == PromptAnswer::Yes && shownId <= 0) {
-            // Typed text that belongs to no record would be dropped by an
-            // update that matches no row; it becomes a record of its own, as
-            // the search's question does it.
-            insertRecordFromWindow(m_window, txtTarget()->text());
-            state.modified = false;
-        } else if (answer == PromptAnswer::Yes) {
-            bool stored = false;
-            const QString title = storeRecordFromWindow(m_window, shownId, QString(), &stored);
-            const int row = m_list.indexOfRecord(shownId);
-            if (stored && row != -1)
-                m_window.lstHeadsModel->setTitle(row, title);
+        if (answer == PromptAnswer::Yes && !storePendingEdits(m_window)) {
+            // The edits stay, and so does the record they belong to.
+            m_list.keepCurrent(shownId);
+            return;
         }
     }
     // The question may have changed what is current; ask the list again.

@@ -21,6 +21,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -76,10 +77,12 @@ TitleList::TitleList(frmMain &window) : QObject(&window), m_window(window)
     QListView *list = window.lstHeads;
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
-    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        if (!m_quiet)
-            emit itemMadeCurrent();
-    });
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &, const QModelIndex &previous) {
+                m_previousRow = previous.isValid() ? previous.row() : -1;
+                if (!m_quiet)
+                    emit itemMadeCurrent();
+            });
     // A click on the item that already is current changes nothing in the
     // selection model, but it is still a click.
     connect(list, &QListView::clicked, this, [this] {
@@ -182,6 +185,30 @@ void TitleList::removeItems(const QList<int> &ascendingIndexes)
     m_quiet = false;
 }
 
+void TitleList::keepCurrent(qint32 id)
+{
+    // Typed text of no record: back to the item that was current before.
+    int row = indexOfRecord(id);
+    if (row < 0)
+        row = m_previousRow;
+    if (row < 0 || row >= count())
+        return;
+    const qint32 kept = listItemId(row);
+    const auto apply = [this, kept] {
+        const int at = indexOfRecord(kept);
+        if (at < 0)
+            return;
+        m_quiet = true;
+        m_window.lstHeads->selectionModel()->setCurrentIndex(m_window.lstHeadsModel->index(at),
+                                                             QItemSelectionModel::ClearAndSelect);
+        m_quiet = false;
+    };
+    apply();
+    // A mouse click selects its item after the current one changed; the
+    // selection goes back once the click is over.
+    QTimer::singleShot(0, this, apply);
+}
+
 // --- the search ---------------------------------------------------------------
 
 void TitleList::getRecSet()
@@ -195,10 +222,10 @@ void TitleList::getRecSet()
             ask(L("Save changes to the current snippet?", "是否保存当前记录所作修改?"),
                 PromptButtons::YesNo, PromptIcon::Question, PromptAnswer::Yes);
         if (answer == PromptAnswer::Yes) {
-            if (currentRecordId() <= 0)
-                insertRecordFromWindow(m_window, target->text());
-            else
-                storeRecordFromWindow(m_window, currentRecordId(), QString());
+            // Edits that could not be kept stay in the pane, and so does
+            // everything else: the search waits until they are stored.
+            if (!storePendingEdits(m_window))
+                return;
             saved = false;
         }
         state.modified = false;

@@ -68,6 +68,10 @@ CompactResult compactDb(const QString &path);
 // Compact Data on the current database: the file of a file connection; a
 // server keeps its own storage, so there is nothing to do (not attempted).
 CompactResult compactData(const QString &connString, const QString &path);
+// Removes what a compaction killed half-way leaves: the compacted copy in
+// the program folder and, for a database on another file system, the copy
+// beside it. Only for the first start, before any compaction can run.
+void removeCompactionLeftovers(const QString &programFolder, const QString &databasePath);
 // "Database file compacted:\r\n<path>\r\n2.00KB -> 1.00KB." and its Chinese form.
 QString compactSuccessText(const QString &path, qint64 before, qint64 after);
 // "Database file not compacted:\r\n<path>\r\n<description>" and its Chinese form.

@@ -200,7 +200,8 @@ ModifyResult modRecord(const ConnectionState &conn, qint32 id, const QString &te
     const QString sql =
         QStringLiteral("UPDATE %1 SET ZTHEAD=?, ZTTEXT=?, ZTTYPE=?, ZTDATE=?, ZTMD5=? WHERE ID=?")
             .arg(quoteIdentifier(conn.table));
-    if (!db.exec(sql, {titleValue, stored.value, sqlTextValue(type), storedNow(), digest, id})) {
+    const QString date = storedNow();
+    if (!db.exec(sql, {titleValue, stored.value, sqlTextValue(type), date, digest, id})) {
         result.error = db.error();
         return result;
     }
@@ -214,6 +215,7 @@ ModifyResult modRecord(const ConnectionState &conn, qint32 id, const QString &te
         return result;
     }
     result.title = titleValue;
+    result.date = date;
     return result;
 }
 

@@ -164,6 +164,10 @@ CreateDatabaseResult createDatabase(const QString &name, const QString &dbFolder
     {
         Connection db(conn, Connection::Mode::Create);
         created = db.isOpen();
+        // The new notebook is its owner's only (its journal takes the same
+        // mode); set before anything is written into it.
+        if (created)
+            QFile::setPermissions(result.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         // Incremental auto-vacuum lets the search index hand back the pages
         // its merges free; it can only be chosen before the first table.
         if (db.isOpen() && db.exec(QStringLiteral("PRAGMA auto_vacuum=INCREMENTAL")) &&
@@ -188,7 +192,8 @@ CreateDatabaseResult createDatabase(const QString &name, const QString &dbFolder
 
 QString getFirstTable(const QString &connString)
 {
-    Connection db(connString.isEmpty() ? app().conn.connString : connString);
+    Connection db(connString.isEmpty() ? app().conn.connString : connString,
+                  Connection::Mode::ReadOnly);
     if (!db.isOpen())
         return {};
     const QStringList names = db.tables();
@@ -201,7 +206,8 @@ QString getTables(const QString &path, const ConnectionState &state)
 {
     // A listed file is opened as itself whatever its extension; the template's
     // default file would stand in for names other than .mdb and .accdb.
-    Connection db(path.isEmpty() ? state.connString : connStringForFile(path, state));
+    Connection db(path.isEmpty() ? state.connString : connStringForFile(path, state),
+                  Connection::Mode::ReadOnly);
     if (!db.isOpen())
         return {};
     const QStringList names = db.tables();
@@ -212,7 +218,7 @@ QString getTables(const QString &path, const ConnectionState &state)
 
 bool isSnippetTable(const QString &connString, const QString &table)
 {
-    Connection db(connString);
+    Connection db(connString, Connection::Mode::ReadOnly);
     if (!db.isOpen())
         return false;
     Statement query(db, QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) +

@@ -32,6 +32,9 @@ ExportResult exportToChosenFolder(QWidget *owner, const ExportSource &source)
 ExportResult openInEditor(const ExportSource &source, const QString &programFolder)
 {
     ExportResult result = exportRecords(source, programFolder, editorFileTitle(), false);
+    // Edits that could not be stored are not shown as the old text.
+    if (result.stopped)
+        return result;
     // Without a current record the editor still starts, without a file.
     launcherInUse().startEditor(result.lastPath);
     return result;

@@ -9,6 +9,8 @@
 
 #include "startup/connstring.h"
 #include "store/maintenance.h"
+#include "transfer/documenttext.h"
+#include "transfer/textcodec.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,11 @@ QString documentExtensions();
 QString workbookExtensions();
 
 inline constexpr qint64 kLargeTextFile = 524288;   // bytes; larger counts as large
+// The most text one record takes: 128 Mi UTF-16 code units (256 MiB). Larger
+// texts are refused, so an import never holds more than a few times that.
+inline constexpr qint64 kRecordTextLimit = qint64(128) * 1024 * 1024;
+// A text file larger than this (bytes) is refused before it is read.
+inline constexpr qint64 kRecordFileLimit = qint64(256) * 1024 * 1024;
 inline constexpr qint64 kLargeWorksheet = 1048576; // bytes of exported text
 inline constexpr int kMaxWorksheets = 32;
 
@@ -52,6 +59,8 @@ QString importBrowserTitle();
 // characters replaced, at most one empty line between paragraphs. With the
 // tidyText setting off only the control characters are replaced.
 QString getTxtFile(const QString &path);
+// The same, saying why a file that is not empty gave no text.
+QString getTxtFile(const QString &path, TextReadProblem &problem);
 
 // What getExcelFile hands back: worksheet names and texts by index, and how
 // many were handled. A worksheet whose text was not taken has empty text.
@@ -80,12 +89,28 @@ struct ImportCallbacks {
     std::function<void(const DupRemovalResult &result)> duplicatesRemoved;
     // A text for the left status pane (the duplicate removal's report).
     std::function<void(const QString &text)> status;
+    // An interactive import could not read a file: a message (OK button,
+    // information icon) with the reason.
+    std::function<void(const QString &message)> tell;
 };
+
+// Why a file could not be read, for the user (both languages).
+QString cannotReadMessage(const QString &reason, const QString &path);
+QString tooLargeReason();
+QString outOfMemoryReason();
+QString cannotOpenReason();
+QString protectedReason();
+// The status text of a folder import that was stopped (Esc, closing the
+// window) after `done` of `total` files.
+QString importStoppedText(int done, int total);
+// The status text of a folder import that stored nothing.
+QString nothingImportedText(int files, int ignored);
 
 struct FolderImportResult {
     int files = 0;    // files the scanner found
     int imported = 0; // files handed to importFile before the end or an abort
     int records = 0;  // records inserted
+    int ignored = 0;  // files of a kind that is not imported
     bool aborted = false;
     bool started = false; // false: the database could not be opened, or another import ran
     // Where the time went, in nanoseconds: walking the folder, the database
@@ -113,6 +138,8 @@ public:
     // before the next file. What was imported stays.
     void abort();
     bool isRunning() const { return m_running; }
+    // abort() was called since this import began.
+    bool stopped() const { return m_abort; }
 
     QString getWordFile(const QString &path, bool interactive);
     ExcelResult getExcelFile(const QString &path, bool askLarge, bool interactive);
@@ -123,7 +150,15 @@ public:
     static QString progressText(int done, int total);
 
 private:
+    void importOneFile(const QString &path, bool askLarge, bool interactive);
     void insert(const QString &text, const QString &title, bool interactive, const QString &path);
+    // A file whose text could not be taken: a message when interactive (a
+    // protected document once per import), else, or as well, its log line.
+    void cannotRead(const QString &path, const QString &reason, const char *logReason,
+                    bool interactive);
+    void readProblem(const QString &path, TextReadProblem problem, bool interactive);
+    void tellProtected(const ReadError &error, const QString &path, bool interactive);
+    bool withinLimit(const QString &text, const QString &path, bool interactive);
     bool askLarge(const QString &text);
     void reportEngineError(const EngineError &error);
 
@@ -135,6 +170,8 @@ private:
     Connection *m_batch = nullptr;   // the folder import's connection, while it runs
     clsFolderScan *m_scan = nullptr; // the folder import's walk, while it runs
     int m_inserted = 0;
+    int m_ignored = 0;
+    bool m_toldProtected = false; // this import has said that a document is protected
     qint64 m_databaseNs = 0;
     bool m_abort = false;
     bool m_running = false;

@@ -267,14 +267,22 @@ QString readUnmarked(int fd, qint64 length)
     return codepage::decodeUnmarked(bytes.constData(), bytes.size());
 }
 
-QString readFile(const QString &path, int &encoding)
+QString readFile(const QString &path, int &encoding, TextReadProblem &problem)
 {
     FileHandle file(openFile(path, O_RDONLY));
-    if (!file.isOpen())
+    if (!file.isOpen()) {
+        problem = TextReadProblem::CannotOpen;
         return {};
+    }
     const qint64 size = fileSize(file.fd());
-    if (size < 0 || size >= kMaxFileSize)
+    if (size < 0) {
+        problem = TextReadProblem::CannotOpen;
         return {};
+    }
+    if (size >= kMaxFileSize) {
+        problem = TextReadProblem::TooLarge;
+        return {};
+    }
 
     char head[4] = {0, 0, 0, 0};
     const qint64 headLength = readAt(file.fd(), head, qMin<qint64>(size, 4), 0);
@@ -386,11 +394,19 @@ bool writeFile(const QString &path, const QString &text, bool append, int &encod
 
 QString readTextFile(const QString &path, int &encoding)
 {
+    TextReadProblem problem = TextReadProblem::None;
+    return readTextFile(path, encoding, problem);
+}
+
+QString readTextFile(const QString &path, int &encoding, TextReadProblem &problem)
+{
+    problem = TextReadProblem::None;
     if (encoding != EncodingDetect && !isValidEncoding(encoding))
         return {};
     try {
-        return readFile(path, encoding);
+        return readFile(path, encoding, problem);
     } catch (const std::bad_alloc &) {
+        problem = TextReadProblem::OutOfMemory;
         return {};
     }
 }

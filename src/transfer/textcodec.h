@@ -38,6 +38,15 @@ int getBom(int encoding, quint32 &mark);
 // reports 0 and is decoded as unmarkedTextCodePage() says.
 QString readTextFile(const QString &path, int &encoding);
 
+// Why readTextFile gave empty text for a file that is not empty.
+enum class TextReadProblem {
+    None,        // read (an empty file, or a UTF-32 one, also reads as empty text)
+    CannotOpen,  // missing, not a regular file, or no permission
+    TooLarge,    // 2^31 bytes or more
+    OutOfMemory, // the text does not fit in the memory the program may use
+};
+QString readTextFile(const QString &path, int &encoding, TextReadProblem &problem);
+
 // Writes (or appends) `text`. `encoding` may be changed and then says what was
 // written: appending with -1 takes the encoding of the file's mark, and an
 // empty file is always written as new, in `defaultEncoding` when `encoding`

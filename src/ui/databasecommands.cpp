@@ -200,14 +200,9 @@ void DatabaseCommands::mnu_availdb_Click(int index)
         return;
 
     MainState &state = m_window.state();
-    if (!m_window.txtTarget()->isEmpty() && state.modified) {
-        const qint32 shown = m_list.currentRecordId();
-        if (shown > 0 && shown == m_list.listItemId(-1))
-            storeRecordFromWindow(m_window, shown, QString());
-        else
-            insertRecordFromWindow(m_window, m_window.txtTarget()->text());
-        state.modified = false;
-    }
+    // Edits that cannot be kept keep the window on their database.
+    if (!m_window.txtTarget()->isEmpty() && state.modified && !storePendingEdits(m_window))
+        return;
 
     ConnectionState &conn = app().conn;
     const QString connString = connStringForFile(entry->data().toString(), conn);
@@ -391,8 +386,8 @@ void DatabaseCommands::mnu_avtables_Click(int index)
     if (index < 0 || index >= mnu_avtables.size())
         return;
     MainState &state = m_window.state();
-    if (state.modified)
-        storeRecordFromWindow(m_window, m_list.listItemId(-1), QString());
+    if (!storePendingEdits(m_window))
+        return;
 
     const QList<int> selected = m_list.getSelItems();
     QList<qint32> ids;
