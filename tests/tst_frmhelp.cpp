@@ -408,6 +408,9 @@ private slots:
 
     void defaultThenOk()
     {
+        // Another font than the default first.
+        const int other = m_w->lstFontNames->item(0)->text() == defaultFontName() ? 1 : 0;
+        m_settings->mnu_fonts_Click(other);
         m_settings->mnu_sizes_Click(4 + 15);
         m_settings->applyColors(QColor(10, 20, 30), QColor(200, 100, 50));
         frmHelp dialog(*m_w);
@@ -427,10 +430,9 @@ private slots:
         QCOMPARE(readSetting(Setting::fontSize, absent()), QStringLiteral("3"));
         QCOMPARE(readSetting(Setting::backColor, absent()), QString::number(colorValue(listBack)));
         QCOMPARE(readSetting(Setting::foreColor, absent()), QString::number(colorValue(listFore)));
-        const QList<QListWidgetItem *> fallback =
-            dialog.lstFontNames->findItems(defaultFontName(), Qt::MatchFixedString);
-        QCOMPARE(readSetting(Setting::fontName, absent()),
-                 fallback.isEmpty() ? fontBefore : fallback.first()->text());
+        QVERIFY(fontBefore != defaultFontName());
+        QCOMPARE(readSetting(Setting::fontName, absent()), defaultFontName());
+        QCOMPARE(m_w->txtTarget()->font().family(), defaultFontName());
         QCOMPARE(m_w->lstFontSizes->currentRow(), 3);
         QCOMPARE(m_w->txtTarget()->font().pointSizeF(), 8.0);
         QCOMPARE(boxBackColor(m_w->lstHeads), listBack);

@@ -5,6 +5,7 @@
 #include "transfer/exportwiring_ui.h"
 #include "transfer/importcommands_ui.h"
 #include "ui/databasecommands.h"
+#include "ui/displaywiring.h"
 #include "ui/recordtextbox.h"
 #include "ui/twips.h"
 #include "ui/windowcommands.h"
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace zettors;
 using test::MenuWindow;
@@ -238,6 +240,7 @@ private slots:
     void keysWinOverTextBoxes_data();
     void keysWinOverTextBoxes();
     void helpKey();
+    void topLevelKeepsTheFocus();
     void commandBarStates();
     void titleLine();
     void labelMenus();
@@ -437,6 +440,51 @@ void tst_menutree::helpKey()
 
     QVERIFY(w.trigger("mnu_ontop"));
     QVERIFY(!window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// Typed keys reach the box that had the focus after Top Level is switched on
+// or off, and after the options dialog opened and closed with Top Level on.
+void tst_menutree::topLevelKeepsTheFocus()
+{
+    MenuWindow w;
+    oneRecord(w);
+    frmMain &window = w.open();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.txtKey->setFocus();
+    w.tree().showOptionsDialog = [&window](int tab) {
+        QTimer::singleShot(0, [] {
+            if (QWidget *dialog = QApplication::activeModalWidget())
+                QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        showOptionsDialog(window, tab);
+    };
+    auto typed = [&window](const QString &text) {
+        for (QChar c : text)
+            QTest::keyClick(window.windowHandle(), Qt::Key(c.toUpper().unicode()), Qt::NoModifier);
+    };
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_F11, Qt::ControlModifier);
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), window.txtKey);
+    typed(QStringLiteral("ab"));
+    QCOMPARE(window.txtKey->text(), QStringLiteral("ab"));
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_F1);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), window.txtKey);
+    typed(QStringLiteral("c"));
+    QCOMPARE(window.txtKey->text(), QStringLiteral("abc"));
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_F11, Qt::ControlModifier);
+    QVERIFY(!window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), window.txtKey);
+    typed(QStringLiteral("d"));
+    QCOMPARE(window.txtKey->text(), QStringLiteral("abcd"));
 }
 
 void tst_menutree::commandBarStates()

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QMenuBar>
 
 #include <vector>
@@ -296,13 +297,20 @@ void MenuTree::showOptions(int tab)
 {
     QAction *onTop = action(QStringLiteral("mnu_ontop"));
     const bool wasOnTop = onTop->isChecked();
+    const QPointer<QWidget> focus = m_window.focusWidget();
     if (wasOnTop)
         setTopMost(&m_window, false);
     m_window.state().startTab = qint16(tab);
     if (showOptionsDialog)
         showOptionsDialog(tab);
-    if (wasOnTop)
+    if (wasOnTop) {
+        // The dialog has closed; the window it returns to is made anew by
+        // setTopMost and must take the activation and the focus back.
         setTopMost(&m_window, true);
+        m_window.activateWindow();
+        if (focus)
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 void MenuTree::mnu_help_Click()
