@@ -48,7 +48,7 @@ const Expected kTree[] = {
     {1, "mnu_import", "I&mport ...", "导入(&I)", "Ctrl+O", 0},
     {1, "mnu_export", "&Export ...", "导出(&E)", "F6", 0},
     {1, "mnu_break2", "", nullptr, "", Sep},
-    {1, "mnu_Print", "&Notepad2", "记事本打开", "Ctrl+P", 0},
+    {1, "mnu_Print", "Exter&nal Editor", "外部编辑器", "Ctrl+P", 0},
     // shown only while the record's source can be opened; this one has none
     {1, "mnu_viewsrc", "View So&urce", "查看原文件", "F2", Hid},
     {1, "mnu_break3", "", nullptr, "", Sep},
@@ -130,7 +130,7 @@ const Expected kTree[] = {
     {1, "mnu_lstImport", "&Import ...", "导入(&I) ...", "", Hid},
     {1, "mnu_lstExport", "&Export ...\tF6", "导出(&E) ...\tF6", "", 0},
     {1, "mnu_lst_sep2", "", nullptr, "", Sep},
-    {1, "mnu_lstNotepad2", "&Notepad2", nullptr, "", 0},
+    {1, "mnu_lstNotepad2", "Exter&nal Editor", "外部编辑器", "", 0},
     {0, "mnu_txtpopup", "", nullptr, "", Menu},
     {1, "mnu_txtundo", "&Undo", "撤销(&U)\tCtrl+Z", "", 0},
     {1, "mnu_txtsep0", "", nullptr, "", Sep},
