@@ -237,7 +237,7 @@ QString searchStatusText(int count, const QString &dataSourceName, const QString
             .arg(QString::number(count), dataSourceName, table);
     }
     return QStringLiteral("%1 record%2 found in %3 - %4.")
-        .arg(QString::number(count), count > 1 ? QStringLiteral("s") : QString(), dataSourceName,
+        .arg(QString::number(count), count != 1 ? QStringLiteral("s") : QString(), dataSourceName,
              table);
 }
 

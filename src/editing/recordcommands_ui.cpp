@@ -57,7 +57,7 @@ QAction *windowAction(frmMain &window, const QString &name, const QString &capti
 
 QString recordsCreatedText(bool fromClipboard)
 {
-    return fromClipboard ? L("1 record created from the Clibboard.", "已从剪粘板新增 1 条记录")
+    return fromClipboard ? L("1 record created from the Clipboard.", "已从剪贴板新增 1 条记录")
                          : L("1 record created.", "已新建 1 条记录");
 }
 
@@ -250,9 +250,7 @@ void RecordCommands::deleteCommand()
         m_list.selectItem(m_list.count() - 1);
         m_list.setCurrentItem(m_list.count() - 1);
     } else {
-        state.clearDisplayedRecord();
-        m_display.txtTarget()->setBoxText(QString());
-        state.modified = false;
+        clearShownRecord(m_window);
     }
 
     if (result.error.isError()) {

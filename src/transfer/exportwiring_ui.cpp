@@ -92,19 +92,26 @@ void ExportWiring::mnu_Print_Click()
     applyResult(openInEditor(exportSource(), app().programFolder));
 }
 
+void ExportWiring::openAndReport(const QString &target)
+{
+    const QString failure = openSourceCommand(target, app().programFolder);
+    if (!failure.isEmpty())
+        m_window.ucStatusLeft->setCaption(failure);
+}
+
 void ExportWiring::mnu_viewsrc_Click()
 {
-    openSource(sourceLink(), app().programFolder);
+    openAndReport(sourceLink());
 }
 
 void ExportWiring::mnu_openfile_Click()
 {
-    openSource(sourceLink(), app().programFolder);
+    openAndReport(sourceLink());
 }
 
 void ExportWiring::mnu_openfolder_Click()
 {
-    openSource(mnu_openfolder->data().toString(), app().programFolder);
+    openAndReport(mnu_openfolder->data().toString());
 }
 
 void ExportWiring::mnu_desklink_Click()

@@ -59,6 +59,8 @@ public:
 
 private:
     QString sourceLink() const;
+    // Opens a source or folder; a failure goes to the left status pane.
+    void openAndReport(const QString &target);
     void applyResult(const ExportResult &result);
 
     frmMain &m_window;

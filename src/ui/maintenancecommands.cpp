@@ -3,6 +3,7 @@
 #include "browse/titlelist_ui.h"
 #include "editing/namedaction_ui.h"
 #include "startup/appstate.h"
+#include "startup/bilingual.h"
 #include "startup/connstring.h"
 #include "store/maintenance.h"
 #include "ui/frmmain.h"
@@ -59,8 +60,7 @@ void MaintenanceCommands::mnu_remdups_Click()
     if (!result.error.isError() || result.deleteFailed)
         m_list.getRecSet();
     const QString text = result.statusText();
-    if (!text.isEmpty())
-        setStatus(text);
+    setStatus(text.isEmpty() ? L("No duplicates found.", "没有发现重复记录。") : text);
 }
 
 void MaintenanceCommands::mnu_fixerrors_Click()
