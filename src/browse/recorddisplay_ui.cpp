@@ -47,6 +47,25 @@ void markKeywordHits(RecordTextBox *box, const QString &keyword, bool bringIntoV
         box->centreOn(hits.first().start);
 }
 
+void clearShownRecord(frmMain &window)
+{
+    MainState &state = window.state();
+    state.clearDisplayedRecord();
+    window.txtTarget()->setBoxText(QString());
+    window.lblDate->setText(QString());
+    window.placeDateLabel();
+    window.txtType->clear();
+    window.ucStatusRight->setCaption(QString());
+    QAction *viewSourceButton = window.mnu_top[11];
+    viewSourceButton->setData(QString());
+    viewSourceButton->setVisible(false);
+    if (auto *viewSource = window.findChild<QAction *>(QStringLiteral("mnu_viewsrc")))
+        viewSource->setVisible(false);
+    // Emptying the box raised its change notification; that is no edit.
+    state.modified = false;
+    window.mnu_top[3]->setEnabled(false);
+}
+
 RecordDisplay::RecordDisplay(frmMain &window, TitleList &list)
     : QObject(&window), m_window(window), m_list(list)
 {

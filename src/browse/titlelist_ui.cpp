@@ -1,5 +1,6 @@
 #include "browse/titlelist_ui.h"
 
+#include "browse/recorddisplay_ui.h"
 #include "editing/recordio_ui.h"
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
@@ -37,8 +38,9 @@ constexpr int kFullTextEntry = 2; // ZTTEXT is the third column of every table w
 
 QString dataSourceName()
 {
-    // Part 2 of a server connection string names the server and makes the
-    // current table "snippets", as it does wherever the caption is built.
+    // The second part of a connection string that is not a file names the server and
+    // may make the current table "snippets", as it does wherever the caption
+    // is built.
     return splitConnString(app().conn.connString, 2, app().conn);
 }
 
@@ -235,10 +237,7 @@ void TitleList::getRecSet()
     dbQuery(keyword);
 
     if (count() == 0) {
-        state.clearDisplayedRecord();
-        m_window.txtTarget()->setBoxText(QString());
-        state.modified = false;
-        m_window.mnu_top[3]->setEnabled(false); // emptying the box raised its change notification
+        clearShownRecord(m_window);
     } else {
         const int index = indexOfRecord(previousId);
         setCurrentItem(index);
@@ -266,9 +265,8 @@ bool TitleList::dbQuery(QString &keyword)
     query.orderByTitle = orderByTitle();
     query.oldestFirst = m_window.chkSort->isChecked();
     // Set before the fill, which shows the first record.
-    m_fullTextKeyword = query.columns.contains(QLatin1String("ZTTEXT"), Qt::CaseInsensitive)
-                            ? keyword
-                            : QString();
+    m_fullTextKeyword =
+        query.columns.contains(QLatin1String("ZTTEXT"), Qt::CaseInsensitive) ? keyword : QString();
     const TitleQueryResult result = zettors::dbQuery(app().conn, query);
     // Rows read before an error are listed, as a fill that stopped part-way.
     fillTitleList(result.rows);
@@ -298,8 +296,17 @@ void TitleList::fillTitleList(const QList<TitleRow> &rows)
             shownIsListed = true;
     }
     model->setItems(std::move(items));
-    if (count() > 0 && !shownIsListed)
+    if (count() > 0 && !shownIsListed) {
         setCurrentAndSelect(0);
+    } else if (shownIsListed) {
+        // The shown record stays current without being read again. Without a
+        // current item, the list taking the focus back would make its first
+        // item current and show it.
+        m_quiet = true;
+        m_window.lstHeads->selectionModel()->setCurrentIndex(model->index(indexOfRecord(shownId)),
+                                                             QItemSelectionModel::NoUpdate);
+        m_quiet = false;
+    }
 
     // At the window's left edge the splitter means the list is hidden.
     if (twLeft(m_window.fraSplitter[0]) > 0)

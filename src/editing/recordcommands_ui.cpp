@@ -250,9 +250,7 @@ void RecordCommands::deleteCommand()
         m_list.selectItem(m_list.count() - 1);
         m_list.setCurrentItem(m_list.count() - 1);
     } else {
-        state.clearDisplayedRecord();
-        m_display.txtTarget()->setBoxText(QString());
-        state.modified = false;
+        clearShownRecord(m_window);
     }
 
     if (result.error.isError()) {

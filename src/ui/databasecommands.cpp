@@ -1,5 +1,6 @@
 #include "ui/databasecommands.h"
 
+#include "browse/recorddisplay_ui.h"
 #include "browse/titlelist_ui.h"
 #include "dialogs/frminput.h"
 #include "editing/recordio_ui.h"
@@ -255,7 +256,8 @@ void DatabaseCommands::mnu_dbcreate_Click()
         ask(created.messageText(), PromptButtons::Ok, PromptIcon::Information, PromptAnswer::Ok);
         return;
     }
-    setStatus(L("New database file created: ", "数据库文件新建成功: ") + name);
+    const QString createdText = L("New database file created: ", "数据库文件新建成功: ") + name;
+    setStatus(createdText);
 
     getDataBaseList();
     const QString wanted = databaseEntryCaption(name, created.table);
@@ -263,6 +265,11 @@ void DatabaseCommands::mnu_dbcreate_Click()
         if (mnu_availdb.at(i)->text() == wanted)
             mnu_availdb_Click(i);
     }
+    // The switch's search reports its count; the new file is the news. When
+    // the switch could not keep the pane's edits, their reason stays instead.
+    const int checked = checkedEntry();
+    if (checked >= 0 && mnu_availdb.at(checked)->text() == wanted)
+        setStatus(createdText);
 }
 
 void DatabaseCommands::mnu_dbops_Click(int index)
@@ -414,9 +421,7 @@ void DatabaseCommands::mnu_avtables_Click(int index)
     if (m_list.count() > first) {
         selectOnly(first);
     } else if (m_list.count() == 0) {
-        m_window.txtTarget()->setBoxText(QString());
-        state.clearDisplayedRecord();
-        state.modified = false;
+        clearShownRecord(m_window);
     } else {
         selectOnly(m_list.count() - 1);
     }

@@ -312,6 +312,28 @@ shot_region list-popup-en "$mx" "$my" $((px + pw + 160 - mx)) $((py + ph + 60 - 
 xdotool key Escape
 sleep 0.3
 
+# search_for TEXT: replaces the search box text and searches.
+search_for() {
+  xdotool mousemove --window "$main" "${search_box[@]}" click 1
+  xdotool key End
+  for _ in $(seq 20); do xdotool key BackSpace; done
+  [ -n "$1" ] && type_text "$1"
+  xdotool key Return
+  sleep 0.5
+}
+
+# A pinned record leads the list in bold; a full-text search marks why the
+# shown record matched.
+search_for "Harbour"
+xdotool mousemove --window "$main" "${first_title[@]}" click 3
+wait_other_window >/dev/null && sleep 0.3
+xdotool key t # Stick to Top
+check "Stick to Top from the list popup pins the record" 14 \
+  "$(wait_sql 'SELECT length(ZTTYPE) FROM Memo WHERE ID=1' 14)"
+search_for "lantern"
+shot main-hit-en "$main"
+search_for ""
+
 options_tabs() { # LANGUAGE
   xdotool windowfocus --sync "$main"
   xdotool key ctrl+F12
