@@ -376,6 +376,24 @@ shot_region list-popup-zh "$mx" "$my" $((px + pw + 160 - mx)) $((py + ph + 60 - 
 xdotool key Escape
 sleep 0.3
 options_tabs zh
+# Qt's own texts in Chinese: the Delete question and the Export folder dialog.
+xdotool mousemove --window "$main" "${first_title[@]}" click 1
+sleep 0.3
+xdotool key ctrl+d
+question=$(wait_other_window)
+sleep 0.4
+shot question-zh "$question"
+xdotool key alt+n
+sleep 0.3
+xdotool windowfocus --sync "$main"
+xdotool key F6
+folder_dialog=$(wait_other_window)
+sleep 0.8
+shot folder-dialog-zh "$folder_dialog"
+xdotool key Escape
+sleep 0.3
+check "the question and the folder dialog (zh) close again" 0 \
+  "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -v -x -c "$main" || true)"
 stop_app s
 check "the records survive a restart" 8 "$(sql 'SELECT COUNT(*) FROM Memo')"
 
