@@ -125,6 +125,9 @@ private slots:
             << "lacks the columns ZTTYPE, ZTDATE; it was left as it is";
         QTest::newRow("locked by another program") << "locked"
                                                    << "database is locked";
+        QTest::newRow("write-ahead-log database of another program beside the notebook")
+            << "walbeside"
+            << "found in notebook.mdb - Memo";
         QTest::newRow("installed copy with notebooks beside it")
             << "installed"
             << "This copy runs installed: its notebook is ";
@@ -189,6 +192,18 @@ private slots:
             m_lockHolder->write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
             QByteArray answer;
             QTRY_VERIFY2((answer += m_lockHolder->readAll()).contains("held"), answer.constData());
+        } else if (kind == QLatin1String("walbeside")) {
+            QVERIFY(makeSnippetDatabase(path, QStringLiteral("Memo"), conn));
+            writeSetting(Setting::dbConn, connStringFor(path));
+            // Listed in the database menu, so the start reads its tables.
+            path = m_env->path("data/other.db");
+            QProcess make;
+            make.start(QStringLiteral("sqlite3"),
+                       {path, QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE \"Memo\" (%1);")
+                                  .arg(snippetTableColumns())});
+            QVERIFY(make.waitForFinished());
+            QCOMPARE(make.exitCode(), 0);
+            setDbConn = false;
         } else if (kind == QLatin1String("installed")) {
             // The executable's folder holds a notebook, but this copy keeps
             // its own in its data folder.
@@ -217,8 +232,15 @@ private slots:
         const QString caption = window.ucStatusLeft->Caption();
         QVERIFY2(caption.contains(expected), qPrintable(caption));
         // The file is named, except for the table message, which names it.
-        if (kind != QLatin1String("installed"))
+        if (kind != QLatin1String("installed") && kind != QLatin1String("walbeside"))
             QVERIFY2(caption.contains(QFileInfo(path).fileName()), qPrintable(caption));
+        if (kind == QLatin1String("walbeside")) {
+            QStringList entries;
+            for (QAction *entry : MenuTree::attach(window).database().mnu_availdb)
+                entries.append(entry->text());
+            QVERIFY2(entries.contains(QStringLiteral("other.db - Memo")),
+                     qPrintable(entries.join(u',')));
+        }
         QCOMPARE(prompt.asked().size(), 0);
 
         if (kind == QLatin1String("installed")) {
