@@ -245,7 +245,6 @@ private slots:
     void titleLine();
     void labelMenus();
     void listPopup();
-    void listItemFromPoint();
     void initialisationOrder();
 
 private:
@@ -644,31 +643,6 @@ void tst_menutree::listPopup()
     QCOMPARE(w.titles(), QStringList({"second"}));
 }
 
-void tst_menutree::listItemFromPoint()
-{
-    MenuWindow w;
-    oneRecord(w);
-    w.addRow("t.mdb", "Memo", "second", "2025-01-01 00:00:00");
-    frmMain &window = w.open();
-    QListView *list = window.lstHeads;
-    const QRect first = list->visualRect(window.lstHeadsModel->index(0));
-    const QRect second = list->visualRect(window.lstHeadsModel->index(1));
-    const int px = twipsPerPixelX();
-    const int py = twipsPerPixelY();
-    auto at = [&](int x, int y) {
-        return zettors::listItemFromPoint(list, double(x * px), double(y * py));
-    };
-    QCOMPARE(at(first.center().x(), first.center().y()), 0);
-    QCOMPARE(at(second.center().x(), second.center().y()), 1);
-    QCOMPARE(at(first.left(), first.top()), 0); // edges included
-    QCOMPARE(at(second.left(), second.bottom() + 1), 1);
-    QCOMPARE(at(second.left(), second.bottom() + 3), -1); // below the last item
-    // A point a fraction of a twip off rounds to the whole twip.
-    QCOMPARE(zettors::listItemFromPoint(list, second.center().x() * px + 0.4,
-                                        second.center().y() * py - 0.4),
-             1);
-    QCOMPARE(zettors::listItemFromPoint(window.txtKey, 10, 10), -1);
-}
 
 void tst_menutree::initialisationOrder()
 {

@@ -38,8 +38,9 @@ constexpr int kFullTextEntry = 2; // ZTTEXT is the third column of every table w
 
 QString dataSourceName()
 {
-    // Part 2 of a server connection string names the server and makes the
-    // current table "snippets", as it does wherever the caption is built.
+    // The second part of a connection string that is not a file names the server and
+    // may make the current table "snippets", as it does wherever the caption
+    // is built.
     return splitConnString(app().conn.connString, 2, app().conn);
 }
 

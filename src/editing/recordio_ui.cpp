@@ -42,6 +42,10 @@ QString storeRecordFromWindow(frmMain &window, qint32 id, const QString &text, b
         *ok = !result.error.isError();
     if (result.error.isError()) {
         window.ucStatusLeft->setCaption(result.statusText());
+        // The record is gone: the text stays, flagged, and the next save
+        // stores it as a new record.
+        if (result.error.number == kErrNoCurrentRecord)
+            window.state().clearDisplayedRecord();
         return {};
     }
     MainState &state = window.state();

@@ -24,8 +24,6 @@
 #include <QLocale>
 #include <optional>
 
-#include <sqlite3.h>
-
 #include <optional>
 
 namespace zettors
@@ -324,7 +322,7 @@ void Importer::insert(const QString &text, const QString &title, bool interactiv
             m_callbacks.insertFailed(result.messageText());
         // A failed statement may have ended the batch's transaction; the
         // files after it still go into one.
-        if (m_batch && sqlite3_get_autocommit(m_batch->handle()))
+        if (m_batch && !m_batch->inTransaction())
             m_batch->begin();
         return;
     }

@@ -81,7 +81,7 @@ void MaintenanceCommands::mnu_shrinkdata_Click()
 {
     const QString path = splitConnString(app().conn.connString, 3, app().conn);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const CompactResult result = compactDb(path);
+    const CompactResult result = compactData(app().conn.connString, path);
     QApplication::restoreOverrideCursor();
     if (result.attempted)
         ask(result.message, PromptButtons::Ok, PromptIcon::Information, PromptAnswer::Ok);

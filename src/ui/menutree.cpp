@@ -400,27 +400,4 @@ bool MenuTree::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-// --- helpers ----------------------------------------------------------------------
-
-int listItemFromPoint(QWidget *control, double x, double y)
-{
-    auto *list = qobject_cast<QAbstractItemView *>(control);
-    if (!list || !list->model())
-        return -1;
-    const int px = qRound(x) / twipsPerPixelX();
-    const int py = qRound(y) / twipsPerPixelY();
-    const int rows = list->model()->rowCount();
-    for (int row = 0; row < rows; ++row) {
-        const QRect r = list->visualRect(list->model()->index(row, 0));
-        if (r.isEmpty())
-            continue;
-        // The rectangle's right and bottom edges lie one pixel beyond its last
-        // pixel, and both edges count as inside.
-        if (r.left() <= px && px <= r.left() + r.width() && r.top() <= py &&
-            py <= r.top() + r.height())
-            return row;
-    }
-    return -1;
-}
-
 } // namespace zettors
