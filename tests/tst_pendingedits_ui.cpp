@@ -36,15 +36,24 @@ enum class Failure { Locked, CannotGrow, ReadOnly };
 class WriteLock final
 {
 public:
+    // Waits as long as the program's own work (the search index filled after
+    // the start) holds the file; then every later write gives up soon.
     explicit WriteLock(const QString &connString) : m_db(connString)
     {
+        QVERIFY2(m_db.isOpen(), qPrintable(m_db.error().description));
         QVERIFY2(m_db.exec(QStringLiteral("BEGIN IMMEDIATE")),
                  qPrintable(m_db.error().description));
+        Connection::setBusyTimeout(100);
     }
-    ~WriteLock() { m_db.exec(QStringLiteral("ROLLBACK")); }
+    ~WriteLock()
+    {
+        m_db.exec(QStringLiteral("ROLLBACK"));
+        Connection::setBusyTimeout(m_previousTimeout);
+    }
     Q_DISABLE_COPY_MOVE(WriteLock)
 
 private:
+    int m_previousTimeout = Connection::busyTimeout();
     Connection m_db;
 };
 
@@ -84,8 +93,6 @@ class tst_pendingedits_ui : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Connection::setBusyTimeout(100); }
-
     void failedStoreStopsTheCaller_data();
     void failedStoreStopsTheCaller();
     void storedEditsLetTheCallerGoOn();
