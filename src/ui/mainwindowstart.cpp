@@ -36,17 +36,10 @@ void addFromClipboard(frmMain &window, const QString &link)
     insertRecordFromWindow(window, QGuiApplication::clipboard()->text(), link);
 }
 
-} // namespace
-
-namespace
-{
-
-// What the start has to tell once the first search has shown its count.
-QString &startNote()
-{
-    static QString note;
-    return note;
-}
+// Why the notebook of the dbConn setting was not taken at this start (a
+// server that did not answer, a folder), shown once the first search has set
+// the left status pane.
+QString g_startNotice;
 
 } // namespace
 
@@ -64,7 +57,9 @@ void settleDatabase()
     input.chinese = app().chinese;
     const DbLocation location = chooseDatabase(input);
     app().conn = location.state;
-    startNote() = location.settingProblem;
+    g_startNotice = QStringList{location.serverMessage, location.settingProblem}
+                        .filter(QRegularExpression(QStringLiteral(".")))
+                        .join(u' ');
     // Only the first start settles the database, so nothing is compacting.
     removeCompactionLeftovers(app().programFolder, dataSourceOf(app().conn.connString));
     if (!location.creationMessage.isEmpty())
@@ -86,7 +81,7 @@ void initialiseMainWindow(frmMain &window, const QStringList &arguments,
         list.getRecSet();
     }
     const QStringList notes =
-        QStringList{std::exchange(startNote(), QString()), installedCopyNote()}.filter(
+        QStringList{std::exchange(g_startNotice, QString()), installedCopyNote()}.filter(
             QRegularExpression(QStringLiteral(".")));
     if (!notes.isEmpty())
         window.ucStatusLeft->setCaption(notes.join(u' '));
