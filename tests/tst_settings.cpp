@@ -283,7 +283,7 @@ private slots:
         QTest::newRow("another code page")
             << QByteArray("[Options]\ndbTable=\xD6\xD0\xCE\xC4\xB1\xED\n");
         QTest::newRow("UTF-16 without its mark")
-            << QByteArray("[\0O\0p\0t\0]\0\n\0d\0b\0=\0x\0\n\0", 24);
+            << QByteArray("[\0O\0p\0t\0]\0\n\0d\0b\0=\0x\0\n\0", 22);
         QTest::newRow("UTF-8 mark before bytes that are not UTF-8")
             << QByteArray("\xEF\xBB\xBF[Options]\nfontName=\xFF\xFE\n");
         QTest::newRow("UTF-16 mark and an odd last byte")

@@ -402,7 +402,6 @@ void DatabaseCommands::mnu_avtables_Click(int index)
 {
     if (index < 0 || index >= mnu_avtables.size())
         return;
-    MainState &state = m_window.state();
     if (!storePendingEdits(m_window))
         return;
 
