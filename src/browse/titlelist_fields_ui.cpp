@@ -2,6 +2,7 @@
 #include "browse/titlelist_ui.h"
 #include "startup/appstate.h"
 #include "store/engine.h"
+#include "store/tablewatcher.h"
 #include "ui/frmmain.h"
 #include "ui/ucstatus.h"
 
@@ -27,6 +28,16 @@ bool TitleList::getFieldList()
         }
         return false;
     }
+    if (!m_watcher) {
+        m_watcher = new TableWatcher(this);
+        // Another program changed the table: list it afresh, unless the
+        // user's unsaved edit would have to be asked about.
+        connect(m_watcher, &TableWatcher::changedElsewhere, this, [this] {
+            if (!m_window.state().modified)
+                getRecSet();
+        });
+    }
+    m_watcher->watch(app().conn.connString, app().conn.table);
     applyDiscoveredFields(m_fields, found.columns);
     syncFieldActions();
     if (found.digestMissing)
