@@ -288,7 +288,7 @@ private slots:
         const PromptQuestion &message = w.prompt.asked().first();
         QCOMPARE(message.buttons, PromptButtons::Ok);
         QCOMPARE(message.icon, PromptIcon::Information);
-        QVERIFY2(message.text.endsWith(u')'), qPrintable(message.text));
+        QVERIFY2(message.text.endsWith(")\r\n" + file), qPrintable(message.text));
         QVERIFY(w.titles().isEmpty());
     }
 
@@ -349,7 +349,6 @@ private slots:
         QCOMPARE(w.titles().size(), 2);
         QVERIFY(w.titles().contains(QStringLiteral("c")));
         QVERIFY(w.statusHistory().contains(QStringLiteral("1 of 3 files")));
-        QVERIFY(w.statusHistory().contains(QStringLiteral("3 of 3 files")));
         QCOMPARE(w.status(), QStringLiteral("1 duplicate removed from total 3 records (33.33%)."));
         QVERIFY(!w.imports().isImporting());
     }

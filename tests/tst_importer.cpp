@@ -7,6 +7,7 @@
 #include "transfer/textcodec.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -312,8 +313,10 @@ private slots:
         QCOMPARE(result.records, 5);
         QVERIFY(window.questions.isEmpty()); // no questions in a folder import
         QVERIFY(window.listed.isEmpty());    // nor list items one by one
+        // Once before each slice of files.
         QCOMPARE(window.progress.first(), QString("1 of 8 files"));
-        QCOMPARE(window.progress.last(), QString("8 of 8 files"));
+        for (const QString &text : std::as_const(window.progress))
+            QVERIFY(text.endsWith(" of 8 files"));
         QCOMPARE(window.removals.size(), 1);
         QCOMPARE(window.removals[0].removed, 1);
         QCOMPARE(window.removals[0].total, 5);
@@ -346,14 +349,17 @@ private slots:
         callbacks.progress = [&](int done, int, const QString &) {
             QVERIFY(running->isRunning());
             QCOMPARE(done, calls);
-            if (++calls == 3) {
-                // One transaction: nothing is visible to other connections yet.
-                QCOMPARE(m_db->count(), 0);
+            // Every slice is committed before the window's turn: other
+            // connections see the files before it, and may write.
+            QCOMPARE(m_db->count(), calls);
+            if (++calls == 3)
                 running->abort(); // from the window, before the third file
-            }
         };
         Importer importer(m_db->conn(), path("z.ini"), callbacks);
         running = &importer;
+        const int sliceBefore = Importer::sliceMilliseconds();
+        const auto restore = qScopeGuard([=] { Importer::setSliceMilliseconds(sliceBefore); });
+        Importer::setSliceMilliseconds(0); // a slice a file
         const FolderImportResult result = importer.importFolder(root);
         QVERIFY(result.aborted);
         QCOMPARE(result.imported, 2);
@@ -402,12 +408,19 @@ private slots:
         Importer importer(noTable, path("z.ini"), window.callbacks());
         importer.importFile(path("f/a.txt"), true, true);
         QCOMPARE(window.failures.size(), 1);
-        QVERIFY(window.failures[0].endsWith(")"));
+        QVERIFY(window.failures[0].startsWith("no such table: Missing ("));
+        QVERIFY2(window.failures[0].endsWith(")\r\n" + path("f/a.txt")),
+                 qPrintable(window.failures[0]));
         QVERIFY(window.listed.isEmpty());
         window.failures.clear();
+        // A table that is gone fails every file alike: the folder import
+        // stops at its first file and says so once.
         const FolderImportResult result = importer.importFolder(path("f"));
         QCOMPARE(result.records, 0);
-        QCOMPARE(window.failures.size(), 2);
+        QVERIFY(result.stopped);
+        QCOMPARE(result.imported, 0);
+        QCOMPARE(window.failures.size(), 1);
+        QVERIFY(window.failures[0].endsWith("\r\n" + result.stop.path));
     }
 
     void windowTexts()

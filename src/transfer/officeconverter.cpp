@@ -1,5 +1,6 @@
 #include "transfer/officeconverter.h"
 
+#include "startup/filehelpers.h"
 #include "transfer/textcodec.h"
 
 #include <QDir>
@@ -102,6 +103,8 @@ ReadError inputProblem(const QString &path, const QString &extension)
 {
     if (!QFile::exists(path))
         return {kReadFileMissing, QStringLiteral("The file does not exist.")};
+    if (!isRegularFile(path))
+        return notARegularFile();
     if (!OfficeConverter::contentMatchesExtension(path, extension))
         return wrongContent();
     return {};
@@ -133,6 +136,8 @@ void OfficeConverter::setTimeout(int milliseconds)
 
 bool OfficeConverter::contentMatchesExtension(const QString &path, const QString &extension)
 {
+    if (!isRegularFile(path))
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
