@@ -1,5 +1,9 @@
-# make run   : install what is missing, build in build/, start Zettors
+# make run   : install what is missing, build the program in build/, start it
+#              (its notebook in ~/.local/share/zettors; PORTABLE=<folder> runs a
+#              portable copy in that folder instead)
 # make test  : install what is missing, build in build/, run every test
+# make package : build the Debian package build/zettors_<version>_<arch>.deb
+# make clean : remove build/ (a notebook in it is kept)
 # make bench : build and run the benchmarks, write docs/benchmarks.md (asserts nothing)
 # make e2e   : build, then drive the real program in Xvfb; screenshots to docs/screenshots/
 # make test-asan : build in build-asan/ with AddressSanitizer and UBSan, run every test
@@ -16,7 +20,7 @@ FUZZ_PARALLEL ?= 1
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: deps configure build run test bench e2e clean test-asan fuzz
+.PHONY: deps configure build run test bench e2e clean test-asan fuzz package
 
 deps:
 	scripts/install-deps
@@ -27,8 +31,16 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target zettors
+ifdef PORTABLE
+	mkdir -p "$(PORTABLE)"
+	cp "$(BUILD)/zettors" "$(PORTABLE)/zettors"
+	touch "$(PORTABLE)/portable"
+	cd "$(PORTABLE)" && ./zettors
+else
 	$(BUILD)/zettors
+endif
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
@@ -54,5 +66,9 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
+package: configure
+	cmake --build $(BUILD) -j $(JOBS) --target zettors
+	cd $(BUILD) && cpack
+
 clean:
-	rm -rf $(BUILD)
+	scripts/clean-build $(BUILD)

@@ -193,23 +193,30 @@ void benchCorpus(int records, const QString &folder)
 
     std::printf("%-24s %10s %10s %10s %10s %10s %10s %8s %8s\n", "keyword (full text)", "built-in",
                 "faster", "index", "memmem", "e2e scan", "e2e index", "rows", "x b-in");
-    for (const Keyword &keyword : keywords()) {
+    QList<std::pair<Keyword, QStringList>> searches;
+    const QStringList allColumns = {QStringLiteral("ZTHEAD"), QStringLiteral("ZTTEXT"),
+                                    QStringLiteral("ZTLINK")};
+    for (const Keyword &keyword : keywords())
+        searches.append({keyword, allColumns});
+    searches.append({{"rare word, titles only", QString::fromUtf8(CorpusWords::rare)},
+                     {QStringLiteral("ZTHEAD"), QStringLiteral("ZTLINK")}});
+    for (const auto &[keyword, columns] : searches) {
         TitleQuery q;
-        q.columns = {QStringLiteral("ZTHEAD"), QStringLiteral("ZTTEXT"), QStringLiteral("ZTLINK")};
+        q.columns = columns;
         q.keyword = searchKeyword(keyword.text);
         const QString pattern = likePattern(q.keyword);
         const QString plainSql = titleQuerySql(conn.table, q);
-        const QString match = searchIndexMatch(pattern);
+        const SearchIndexPlan plan = searchIndexPlan(pattern);
         int rowsBuiltin = 0, rowsFaster = 0, rowsIndex = -1;
         const double tBuiltin =
             timeMs([&] { rowsBuiltin = runRows(builtin.handle(), plainSql, {pattern}); });
         const double tFaster =
             timeMs([&] { rowsFaster = runRows(program.handle(), plainSql, {pattern}); });
         double tIndex = -1;
-        if (!match.isEmpty()) {
-            const QString indexedSql = indexedTitleQuerySql(conn.table, q);
+        if (plan.kind != SearchIndexKind::None) {
+            const QString indexedSql = indexedTitleQuerySql(conn.table, q, plan.kind);
             tIndex = timeMs([&] {
-                rowsIndex = runRows(program.handle(), indexedSql, {pattern, match});
+                rowsIndex = runRows(program.handle(), indexedSql, {pattern, plan.match});
             });
         }
         // The literal run as the body holds it (the corpus words are lower case).
@@ -261,9 +268,9 @@ QString importBody(int i)
 }
 
 // Imports count small records in one transaction, as a folder import does:
-// through insertRecord (which lets the index catch up at the commit), or as
-// plain INSERT statements, each kept in step by the trigger (what another
-// program or an older version writing the file costs).
+// through insertRecord or as plain INSERT statements. Neither touches the
+// index (its triggers only look at rows below the watermark); "caught up"
+// adds the time the background catch-up then takes.
 double importSeconds(const ConnectionState &conn, int count, bool plainInserts)
 {
     Connection db(conn.connString);
@@ -295,10 +302,10 @@ void benchImport(int count, const QString &folder)
         bool plainInserts;
     };
     for (const Variant &variant : {Variant{"insertRecord, no index", false, false, false},
-                                   Variant{"insertRecord, index at commit", true, false, false},
+                                   Variant{"insertRecord, with index", true, false, false},
                                    Variant{"plain INSERTs, no index", false, false, true},
-                                   Variant{"plain INSERTs, index by trigger", true, false, true},
-                                   Variant{"insertRecord, index made after", true, true, false}}) {
+                                   Variant{"plain INSERTs, with index", true, false, true},
+                                   Variant{"insertRecord, index caught up", true, true, false}}) {
         const QString path = QDir(folder).filePath(QStringLiteral("import.mdb"));
         QFile::remove(path);
         ConnectionState conn;
@@ -309,20 +316,14 @@ void benchImport(int count, const QString &folder)
             db.exec(QStringLiteral("CREATE TABLE Memo (") + snippetTableColumns() +
                     QLatin1Char(')'));
             ensureSearchIndexes(db, conn.table);
-            if (variant.withIndex && !variant.fillAtEnd)
+            if (variant.withIndex)
                 ensureSearchIndex(db, conn.table);
         }
         double seconds = importSeconds(conn, count, variant.plainInserts);
         if (variant.fillAtEnd) {
             QElapsedTimer timer;
             timer.start();
-            {
-                Connection db(conn.connString);
-                db.begin();
-                ensureSearchIndex(db, conn.table);
-                db.commit();
-            }
-            fillSearchIndex(conn.connString, conn.table, 0);
+            fillSearchIndex(conn.connString, conn.table);
             seconds += double(timer.nsecsElapsed()) / 1e9;
         }
         std::printf("%-32s %8.2f s %10.0f records/s  file %.1f MB\n", variant.label, seconds,

@@ -103,6 +103,8 @@ void searches(const ConnectionState &conn)
     report("title+link, rare words", conn, q);
     q.orderByTitle = true;
     report("title+link, rare words, by title", conn, q);
+    q.keyword = searchKeyword("");
+    report("title+link, empty keyword, by title", conn, q);
     q.orderByTitle = false;
     q.columns = {"ZTHEAD", "ZTTEXT", "ZTLINK"};
     q.keyword = searchKeyword("invoice 999");

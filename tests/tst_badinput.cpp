@@ -217,7 +217,12 @@ private slots:
             QVERIFY(questions.at(0).endsWith(QStringLiteral(" (102,400.00KB)")));
             QFile::remove(path);
         } else if (kind == QLatin1String("encrypted")) {
+            // Dropped, it is also said in a message.
+            w->prompt.enqueue(PromptAnswer::Ok);
             importOne(QStringLiteral("secret.docx"), compoundFile("EncryptedPackage"));
+            QCOMPARE(w->questions(),
+                     QStringList{"The file could not be read: it is protected by a password.\r\n\r\n" +
+                                 path});
         } else if (kind == QLatin1String("bomb")) {
             path = w->db().path(QStringLiteral("bomb.xlsx"));
             // 300 MiB of blanks pack into a few hundred KiB.

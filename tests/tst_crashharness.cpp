@@ -56,7 +56,7 @@ constexpr int kProgramKills = 20;
 constexpr quint32 kDefaultSeed = 20260518u;
 const char *const kTable = "Memo";
 constexpr int kFilesPerFolder = 60;
-constexpr int kFilesPerProgramFolder = 2000;
+constexpr int kFilesPerProgramFolder = 3000;
 constexpr int kSavedRecords = 12;
 constexpr char kRunProgram[] = "ZETTORS_RUN_PROGRAM";
 
@@ -347,8 +347,7 @@ private:
         if (program) {
             // A portable copy of the program: its database and files lie
             // beside it. The first start makes the database.
-            programFile = env.path(QStringLiteral("prog/zettors"));
-            QVERIFY(QDir().mkpath(env.path(QStringLiteral("prog"))));
+            programFile = env.portableFolder(QStringLiteral("prog")) + QStringLiteral("/zettors");
             QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), programFile));
             m_conn = {};
             m_conn.connString = connStringFor(m_dbPath);
@@ -404,7 +403,7 @@ private:
                         lookAtImportedRecords();
                 }
             }
-            const int delay = program ? int(random.bounded(900)) : 50 + int(random.bounded(250));
+            const int delay = program ? int(random.bounded(500)) : 50 + int(random.bounded(250));
             const QDeadlineTimer deadline(delay);
             while (!ended && !deadline.hasExpired()) {
                 ended = child.waitForFinished(importing ? 20 : delay);
@@ -623,8 +622,8 @@ private:
     void checkSave(int run)
     {
         const QList<QStringList> lines = readProgress(m_progressPath);
-        // A save that a kill cut short may have committed or not; so may
-        // every later one of the same record until one is reported done.
+        // Every save started since a record's last reported one may have
+        // committed before its kill: each killed run leaves one such text.
         QHash<qint64, QString> saved;
         QHash<qint64, QStringList> pending;
         for (const QStringList &line : lines) {

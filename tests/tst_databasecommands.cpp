@@ -25,6 +25,8 @@ private slots:
     void newDatabase();
     void newDatabaseCancelled();
     void newDatabaseOverExistingFile();
+    void newDatabaseWithHiddenName_data();
+    void newDatabaseWithHiddenName();
     void createTable();
     void createTableNamedElsewhere();
     void createExistingTable_data();
@@ -226,6 +228,38 @@ void tst_databasecommands::newDatabaseOverExistingFile()
     QCOMPARE(w.prompt.asked().first().icon, PromptIcon::Information);
     QCOMPARE(w.count("b.mdb", "Notes"), 1);
     QCOMPARE(app().conn.table, QStringLiteral("Memo"));
+}
+
+// A hidden file would never be listed in the database menu.
+void tst_databasecommands::newDatabaseWithHiddenName()
+{
+    QFETCH(bool, chinese);
+    QFETCH(QString, message);
+    MenuWindow w(chinese);
+    twoDatabases(w);
+    w.open();
+    const QStringList databases{"*.mdb", "*.accdb", ".*"};
+    const QStringList before =
+        QDir(w.path(".")).entryList(databases, QDir::Files | QDir::Hidden);
+    w.answerName(QStringLiteral(".notes"));
+    QVERIFY(w.trigger("mnu_dbcreate"));
+    QCOMPARE(QDir(w.path(".")).entryList(databases, QDir::Files | QDir::Hidden), before);
+    QCOMPARE(w.prompt.asked().size(), 1);
+    QCOMPARE(w.prompt.asked().first().text, message);
+    QCOMPARE(w.prompt.asked().first().icon, PromptIcon::Information);
+    QCOMPARE(app().conn.table, QStringLiteral("Memo"));
+}
+
+void tst_databasecommands::newDatabaseWithHiddenName_data()
+{
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("English") << false
+                             << "dbCreateNew: A database name cannot begin with \".\": the "
+                                "database list does not show hidden files. (52)";
+    QTest::newRow("Chinese") << true
+                             << QString::fromUtf8("dbCreateNew: 数据库名称不能以 \".\" "
+                                                  "开头：数据库列表不显示隐藏文件。 (52)");
 }
 
 void tst_databasecommands::createTable()

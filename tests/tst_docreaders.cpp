@@ -4,6 +4,8 @@
 #include "support/testfiles.h"
 #include "transfer/cellformat.h"
 #include "transfer/docxreader.h"
+#include "transfer/htmlentities.h"
+#include "transfer/htmltext.h"
 #include "transfer/importer.h"
 #include "transfer/mhtreader.h"
 #include "transfer/officeconverter.h"
@@ -406,6 +408,59 @@ private slots:
                          "Content-Type: image/png\r\n\r\nxx\r\n--B--\r\n")
                      .error.number,
                  kReadCorrupt);
+    }
+
+    // Character references as a browser reads them in page text.
+    void characterReferences_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Latin letters")
+            << "&ouml; &eacute; &szlig; &Ccedil;&aring;" << u"ö é ß Çå"_qs;
+        QTest::newRow("HTML5 names")
+            << "&Amacr;&imath;&fjlig;&NotNestedGreaterGreater;" << u"Āıfj\u2AA2\u0338"_qs;
+        QTest::newRow("longest name") << "&CounterClockwiseContourIntegral;" << u"∳"_qs;
+        QTest::newRow("case matters") << "&Eacute;&eacute;&AMP;" << u"Éé&"_qs;
+        QTest::newRow("older names without ;") << "&copy2026 &amp &lt;b&gt" << u"©2026 & <b>"_qs;
+        QTest::newRow("older name starts a longer run") << "&notit; &notin;" << u"¬it; ∉"_qs;
+        QTest::newRow("newer names need ;") << "&Amacr x"
+                                            << "&Amacr x";
+        QTest::newRow("unknown names stay") << "&bogus; & &;"
+                                            << "&bogus; & &;";
+        QTest::newRow("decimal and hex") << "&#65;&#x42;&#X43;&#x1F600;&#20013;" << u"ABC😀中"_qs;
+        QTest::newRow("numeric without ;") << "&#65B &#x4e2d!" << u"AB 中!"_qs;
+        QTest::newRow("windows-1252 range") << "&#128;&#150;&#x99;" << u"€–™"_qs;
+        QTest::newRow("not characters")
+            << "&#0;&#xD800;&#x110000;&#99999999999;" << u"\uFFFD\uFFFD\uFFFD\uFFFD"_qs;
+        QTest::newRow("no digits") << "&#; &#x;"
+                                   << "&#; &#x;";
+        QTest::newRow("decoded once") << "&amp;lt;"
+                                      << "&lt;";
+    }
+    void characterReferences()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, text);
+        QCOMPARE(htmlToText(html), text);
+    }
+    void everyNamedReferenceIsKnown()
+    {
+        QCOMPARE(htmlNamedEntityCount(), 2125);
+        QString decoded;
+        QVERIFY(htmlNamedEntity("zwnj", false, decoded));
+        QCOMPARE(decoded, QString(QChar(0x200C)));
+        QVERIFY(htmlNamedEntity("AElig", true, decoded));
+        QVERIFY(!htmlNamedEntity("Amacr", true, decoded));
+        QVERIFY(!htmlNamedEntity("nosuchname", false, decoded));
+    }
+    // A web archive's named references reach the record.
+    void webArchiveReferences()
+    {
+        QVERIFY(writeBytes(path("refs.mht"),
+                           "Content-Type: text/html; charset=windows-1252\r\n\r\n"
+                           "<p>Gr&ouml;&szlig;e &eacute;t&eacute; &rarr; &check; &#8364;5</p>"));
+        Importer importer({}, path("z.ini"), {});
+        QCOMPARE(importer.getWordFile(path("refs.mht"), true), u"Größe été → ✓ €5"_qs);
     }
 
     void converterMissing()

@@ -1,6 +1,7 @@
 #include "store/engine.h"
 #include "support/testenvironment.h"
 #include "support/testfiles.h"
+#include "support/unprivileged.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QTimeZone>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zettors;
 
@@ -356,14 +358,19 @@ private slots:
 
     void readOnlyFile()
     {
+        if (::geteuid() == 0) {
+            // Permissions do not stop root: the same check runs as nobody.
+            QString output;
+            QVERIFY2(test::passesAsUnprivilegedUser("readOnlyFile", output), qPrintable(output));
+            return;
+        }
         const QString path = m_env->path("ro.mdb");
         {
             Connection db(connFor(path), Connection::Mode::Create);
             QVERIFY(db.exec("CREATE TABLE t (a); INSERT INTO t VALUES (1)"));
         }
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
-        if (QFileInfo(path).isWritable())
-            QSKIP("running with rights that ignore file permissions");
+        QVERIFY2(!QFileInfo(path).isWritable(), "running with rights that ignore file permissions");
         const QByteArray before = readAll(path);
         Connection db(connFor(path));
         QVERIFY2(db.isOpen(), qPrintable(db.error().description));

@@ -227,6 +227,41 @@ private slots:
         QVERIFY(result.showInFileManager.isEmpty());
     }
 
+    void linksAreTakenNames()
+    {
+        test::SnippetFixture db;
+        db.setNow(QDateTime(QDate(2024, 1, 2), QTime(10, 42, 17)));
+        const qint32 a = db.addRow("Same", "a");
+        const qint32 b = db.addRow("Other", "b");
+        const qint32 c = db.addRow("Third", "c");
+        const QString folder = db.path("out");
+        const QString outside = db.path("outside");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(outside));
+        writeTestFile(outside + "/victim.txt", "not yours");
+        // A link to a file outside, a dangling link, and a record whose
+        // second name is a link too.
+        QVERIFY(QFile::link(outside + "/victim.txt", folder + "/Same.txt"));
+        QVERIFY(QFile::link(outside + "/created.txt", folder + "/Other.txt"));
+        QVERIFY(QFile::link(outside + "/third.txt", folder + "/Third.txt"));
+        QVERIFY(QFile::link(outside + "/third2.txt", folder + "/Third421702.txt"));
+        QVERIFY(QFile::link(outside + "/editor.txt", folder + "/Zettor.txt"));
+        ExportSource source;
+        source.conn = db.conn();
+        source.currentId = a;
+        source.selectedIds = {a, b, c};
+
+        const ExportResult result = exportRecords(source, folder, QString(), false);
+        QCOMPARE(result.written, 2);
+        QCOMPARE(fileBytes(folder + "/Same421700.txt"), utf8WithMark("a"));
+        QCOMPARE(fileBytes(folder + "/Other421701.txt"), utf8WithMark("b"));
+        const ExportResult editor = exportRecords(source, folder, editorFileTitle(), false);
+        QCOMPARE(editor.lastPath, folder + "/Zettor421700.txt");
+        QCOMPARE(fileBytes(editor.lastPath), utf8WithMark("a"));
+        QCOMPARE(fileBytes(outside + "/victim.txt"), QByteArray("not yours"));
+        QCOMPARE(QDir(outside).entryList(QDir::Files), QStringList{"victim.txt"});
+    }
+
     void nothingToExport()
     {
         test::SnippetFixture db;

@@ -7,6 +7,7 @@
 #include "startup/appstate.h"
 #include "startup/connstring.h"
 #include "startup/settingskeys.h"
+#include "store/records.h"
 #include "store/tables.h"
 #include "support/testenvironment.h"
 #include "ui/displaysettings.h"
@@ -20,6 +21,7 @@
 #include "ui/windowservices.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -326,6 +328,52 @@ private slots:
         }
         // The folder was not changed: the database stays.
         QCOMPARE(app().conn.dbFolder, m_env.path("db"));
+    }
+
+    void tidyTextChoice_data()
+    {
+        QTest::addColumn<bool>("chinese");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("English") << false << "Tidy text when storing: trims blanks and indentation";
+        QTest::newRow("Chinese") << true << u"保存时整理文本：去除多余空白和缩进"_qs;
+    }
+    void tidyTextChoice()
+    {
+        QFETCH(bool, chinese);
+        QFETCH(QString, caption);
+        app().chinese = chinese;
+        {
+            frmHelp dialog(*m_w);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QCOMPARE(dialog.chkTidyText->text(), caption);
+            QVERIFY(dialog.chkTidyText->isVisible());
+            QVERIFY(dialog.chkTidyText->isChecked()); // on by default
+            // On the Options page, below the preview, clear of it.
+            QCOMPARE(dialog.chkTidyText->parentWidget(), dialog.picHolders[0]);
+            QVERIFY(!dialog.chkTidyText->geometry().intersects(dialog.picCanvas->geometry()));
+            QVERIFY(dialog.picHolders[0]->rect().contains(dialog.chkTidyText->geometry()));
+            QTest::mouseClick(dialog.chkTidyText, Qt::LeftButton, {},
+                              QPoint(8, dialog.chkTidyText->height() / 2));
+            QVERIFY(!dialog.chkTidyText->isChecked());
+            QTest::mouseClick(dialog.cmdOptOps[0], Qt::LeftButton);
+        }
+        QCOMPARE(readSetting(Setting::tidyText, absent()), QStringLiteral("0"));
+        QVERIFY(!tidyTextWhenStoring());
+        {
+            frmHelp dialog(*m_w);
+            QVERIFY(!dialog.chkTidyText->isChecked());
+            dialog.chkTidyText->setChecked(true);
+            QTest::mouseClick(dialog.cmdOptOps[1], Qt::LeftButton); // Cancel keeps it off
+        }
+        QCOMPARE(readSetting(Setting::tidyText, absent()), QStringLiteral("0"));
+        {
+            frmHelp dialog(*m_w);
+            dialog.chkTidyText->setChecked(true);
+            QTest::mouseClick(dialog.cmdOptOps[0], Qt::LeftButton);
+        }
+        QCOMPARE(readSetting(Setting::tidyText, absent()), QStringLiteral("1"));
+        QVERIFY(tidyTextWhenStoring());
     }
 
     void cancelAndEscChangeNothing_data()

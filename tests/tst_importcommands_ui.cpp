@@ -393,6 +393,9 @@ private slots:
         QVERIFY(!w.imports().isImporting());
         // The key stopped the import and reached nothing else.
         QCOMPARE(window.txtKey->text(), keyword);
+        // Stopped in the folder walk: of the files found so far.
+        QVERIFY2(w.status().startsWith(QStringLiteral("Import stopped: 0 of ")),
+                 qPrintable(w.status()));
 
         // Without an import running, the next folder imports in full.
         w.picker.enqueue(folder);

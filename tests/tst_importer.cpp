@@ -3,6 +3,7 @@
 #include "startup/appstate.h"
 #include "startup/filehelpers.h"
 #include "startup/settings.h"
+#include "startup/settingskeys.h"
 #include "support/enginefaults.h"
 #include "support/pipeguard.h"
 #include "support/testfiles.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <iconv.h>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -50,6 +52,31 @@ void makeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
     QVERIFY(writeBytes(path, bytes));
+}
+
+QByteArray utf16(const QString &text, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
+    }
+    return bytes;
+}
+
+// The text in a code page Qt does not know, through iconv.
+QByteArray iconvBytes(const QString &text, const char *codePage)
+{
+    iconv_t cd = iconv_open(codePage, "UTF-8");
+    if (cd == iconv_t(-1))
+        return {};
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 4 + 16, '\0');
+    char *src = in.data(), *dst = out.data();
+    size_t srcLeft = size_t(in.size()), dstLeft = size_t(out.size());
+    const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1);
+    iconv_close(cd);
+    return ok ? out.left(out.size() - qsizetype(dstLeft)) : QByteArray();
 }
 
 // What the window would do, recorded.
@@ -185,6 +212,40 @@ private slots:
         QCOMPARE(getTxtFile(path("t.txt")), QString("Line one\r\n\r\nTwo  end\t"));
     }
 
+    // tidyText off: imported code and notes keep their shape. Only control
+    // characters are still replaced and line breaks made CR LF.
+    void untidiedImportsKeepTheirShape()
+    {
+        app().settingsFile = path("z.ini");
+        writeSetting(Setting::tidyText, "0");
+        const QByteArray code = "  # indented first line\n"
+                                "def f(a,   b):\n"
+                                "    return a\tif b else  \\\n"
+                                "           None   \n"
+                                "\n\n\n\n"
+                                "TABLE = {'ゴ': 1,   'x':  2}\x0c\n\n";
+        makeFile(path("keep/script.py"), code);
+        QVERIFY(writeDocx(
+            path("keep/doc.docx"),
+            "<w:p><w:r><w:t xml:space=\"preserve\">   indented   words   </w:t></w:r></w:p>"
+            "<w:p/><w:p/><w:p/><w:p><w:r><w:t>ガ end</w:t></w:r></w:p>"));
+        Window window;
+        Importer importer(m_db->conn(), path("z.ini"), window.callbacks());
+        importer.importFile(path("keep/script.py"), true, true);
+        importer.importFile(path("keep/doc.docx"), true, true);
+        app().settingsFile.clear();
+        const QList<Row> stored = rows(m_db->conn());
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored[0].text, QString::fromUtf8("  # indented first line\r\n"
+                                                   "def f(a,   b):\r\n"
+                                                   "    return a\tif b else  \\\r\n"
+                                                   "           None   \r\n"
+                                                   "\r\n\r\n\r\n\r\n"
+                                                   "TABLE = {'ゴ': 1,   'x':  2} "));
+        QCOMPARE(stored[0].title, QString("script"));
+        QCOMPARE(stored[1].text, QString::fromUtf8("   indented   words   \r\n\r\n\r\n\r\nガ end"));
+    }
+
     void largeTextFiles_data()
     {
         QTest::addColumn<int>("size");
@@ -250,6 +311,30 @@ private slots:
         QCOMPARE(logMessages(), QStringList{"File can't not be retrieved: " + path("gone.txt")});
     }
 
+    void notesAndSourcesAreText_data()
+    {
+        QTest::addColumn<QString>("extension");
+        for (const char *extension :
+             {"md",  "markdown", "rst", "org", "tex", "py",  "sh", "json", "yaml",
+              "yml", "toml",     "rs",  "go",  "cpp", "hpp", "cc", "hh",   "java",
+              "kt",  "ts",       "sql", "lua", "pl",  "rb",  "MD", "Py"})
+            QTest::newRow(extension) << QString::fromLatin1(extension);
+    }
+    void notesAndSourcesAreText()
+    {
+        QFETCH(QString, extension);
+        const QString file = path("src/sample." + extension);
+        makeFile(file, "first line\r\nsecond line");
+        Window window;
+        Importer importer(m_db->conn(), path("z.ini"), window.callbacks());
+        importer.importFile(file, true, true);
+        const QList<Row> stored = rows(m_db->conn());
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0].title, QString("sample"));
+        QCOMPARE(stored[0].text, QString("first line\r\nsecond line"));
+        QCOMPARE(stored[0].link, file);
+    }
+
     void apostropheAndLongNames()
     {
         makeFile(path("Bob's notes.txt"), "it's here");
@@ -301,6 +386,61 @@ private slots:
         QCOMPARE(stored[2].link, path("book.xlsx"));
         QCOMPARE(window.listed.size(), 3);
         QCOMPARE(window.listed[0].second, QString("book - 0"));
+    }
+
+    // A folder of the encodings people's files come in, imported as a
+    // folder: every text arrives exactly. A Chinese user's folder mixes
+    // UTF-8, GBK, GB18030 and UTF-16; a Western one UTF-8 and windows-1252.
+    void mixedEncodingFolder_data()
+    {
+        QTest::addColumn<bool>("chinese");
+        QTest::newRow("Chinese interface") << true;
+        QTest::newRow("English interface") << false;
+    }
+    void mixedEncodingFolder()
+    {
+        QFETCH(bool, chinese);
+        app().chinese = chinese;
+        const QString root = path("mixed");
+        QMap<QString, QString> expected; // title -> text
+        // Each text ends in its file's name, so that no two are duplicates.
+        auto put = [&](const QString &name, const QString &body, auto encode) {
+            const QString text = body + "\r\n" + name;
+            makeFile(root + u'/' + name, encode(text));
+            expected.insert(QFileInfo(name).completeBaseName(), text);
+        };
+        auto utf8 = [](const QString &t) { return t.toUtf8(); };
+        auto le = [](const QString &t) { return utf16(t, false); };
+        auto be = [](const QString &t) { return utf16(t, true); };
+        auto marked = [](const QString &t) { return "\xEF\xBB\xBF" + t.toUtf8(); };
+        auto in = [](const char *page) {
+            return [page](const QString &t) { return iconvBytes(t, page); };
+        };
+        const QString zh = u"会议记录\r\n一、预算：€ 与 ¥ 的换算\r\n二、附录 𠀀"_qs;
+        const QString zhGbk = u"会议记录\r\n一、预算与换算\r\n二、附录"_qs;
+        const QString west = u"Café notes\r\nSüß, naïve – « déjà » €5"_qs;
+        const QString ascii = u"Just ASCII\r\nline two"_qs;
+        put("zh-utf8.txt", zh, utf8);
+        put("zh-utf16le.txt", zh, le);
+        put("zh-utf16be.md", zh, be);
+        put("zh-utf8-mark.py", zh, marked);
+        put("west-utf8.rst", west, utf8);
+        put("ascii.log", ascii, utf8);
+        if (chinese) {
+            put("zh-gbk.txt", zhGbk, in("GBK"));
+            put("zh-gb18030.ini", zh, in("GB18030"));
+        } else {
+            put("west-1252.txt", west, in("WINDOWS-1252"));
+        }
+        Window window;
+        Importer importer(m_db->conn(), path("z.ini"), window.callbacks());
+        const FolderImportResult result = importer.importFolder(root);
+        app().chinese = false;
+        QCOMPARE(result.records, int(expected.size()));
+        QMap<QString, QString> stored;
+        for (const Row &row : rows(m_db->conn()))
+            stored.insert(row.title, row.text);
+        QCOMPARE(stored, expected);
     }
 
     void folderImport()
@@ -379,6 +519,95 @@ private slots:
         // What was imported stays, and the duplicate removal still runs.
         QCOMPARE(m_db->count(), 2);
         QCOMPARE(result.duplicates.total, 2);
+        // The status pane says where it stopped.
+        QCOMPARE(window.status, QStringList{"Import stopped: 2 of 6 files"});
+    }
+
+    void importMessages_data()
+    {
+        QTest::addColumn<bool>("chinese");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("English") << false
+                                 << QStringList{"Import stopped: 3 of 10 files",
+                                                "Nothing imported: the folder holds no files.",
+                                                "Nothing imported: none of the 2 files is of a "
+                                                "kind that can be imported.",
+                                                "Nothing imported from 2 files; the log file "
+                                                "says why."};
+        QTest::newRow("Chinese") << true
+                                 << QStringList{u"导入已停止：3 / 10 个文件"_qs,
+                                                u"未导入任何内容：文件夹中没有文件。"_qs,
+                                                u"未导入任何内容：2 个文件均不是可导入的类型。"_qs,
+                                                u"2 个文件均未导入；原因见日志文件。"_qs};
+    }
+    void importMessages()
+    {
+        QFETCH(bool, chinese);
+        QFETCH(QStringList, texts);
+        app().chinese = chinese;
+        const QStringList made = {importStoppedText(3, 10), nothingImportedText(0, 0),
+                                  nothingImportedText(2, 2), nothingImportedText(2, 1)};
+        app().chinese = false;
+        QCOMPARE(made, texts);
+    }
+
+    // A folder import that stores nothing says so instead of staying silent.
+    void folderImportThatImportsNothing_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("only ignored kinds")
+            << QStringList{"a.png", "b.bin", "README"}
+            << "Nothing imported: none of the 3 files is of a kind that can be imported.";
+        QTest::newRow("nothing but a broken document")
+            << QStringList{"broken.docx", "c.png"}
+            << "Nothing imported from 2 files; the log file says why.";
+        QTest::newRow("empty folder")
+            << QStringList{} << "Nothing imported: the folder holds no files.";
+    }
+    void folderImportThatImportsNothing()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, status);
+        const QString root = path("nothing");
+        QVERIFY(QDir().mkpath(root));
+        for (const QString &name : files)
+            makeFile(root + u'/' + name, "not imported");
+        Window window;
+        Importer importer(m_db->conn(), path("z.ini"), window.callbacks());
+        const FolderImportResult result = importer.importFolder(root);
+        QCOMPARE(result.records, 0);
+        QCOMPARE(window.status, QStringList{status});
+    }
+
+    // Dropped protected documents are reported once per import, in a
+    // message; each keeps its log line.
+    void protectedDocumentsToldOnce()
+    {
+        makeFile(path("p1.docx"), compoundFile("EncryptedPackage"));
+        makeFile(path("p2.xlsx"), compoundFile("EncryptedPackage"));
+        QStringList told;
+        ImportCallbacks callbacks = Window().callbacks();
+        callbacks.tell = [&](const QString &message) { told.append(message); };
+        {
+            Importer importer(m_db->conn(), path("z.ini"), callbacks);
+            importer.importFile(path("p1.docx"), true, true);
+            importer.importFile(path("p2.xlsx"), true, true);
+        }
+        QCOMPARE(told, QStringList{"The file could not be read: it is protected by a "
+                                   "password.\r\n\r\n" +
+                                   path("p1.docx")});
+        QCOMPARE(logMessages().size(), 2);
+        // The next import tells again; a batch import never does.
+        {
+            Importer importer(m_db->conn(), path("z.ini"), callbacks);
+            importer.importFile(path("p2.xlsx"), true, true);
+            importer.importFile(path("p1.docx"), false, false);
+        }
+        QCOMPARE(told.size(), 2);
+        QVERIFY(told.last().endsWith(path("p2.xlsx")));
+        QCOMPARE(logMessages().size(), 4);
+        QCOMPARE(m_db->count(), 0);
     }
 
     void abortDuringTheWalk()

@@ -163,6 +163,38 @@ private slots:
         QCOMPARE(full.matches.size(), MaxInlineMatches);
     }
 
+    // The search asks before every step of the engine and keeps what it
+    // found when told to stop, the match in hand included.
+    void stopKeepsTheMatchesFound_data()
+    {
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QList<int>>("offsets");
+        QTest::addColumn<bool>("stopped");
+        // "ab ab\r\nab\r\n\r\nab": the engine runs once per non-empty
+        // line and once more after each match.
+        QTest::newRow("before anything") << 0 << QList<int>{} << true;
+        QTest::newRow("first match in hand") << 1 << QList<int>{0} << true;
+        QTest::newRow("second line started") << 3 << QList<int>{0, 3} << true;
+        QTest::newRow("last line started") << 5 << QList<int>{0, 3, 7} << true;
+        QTest::newRow("never stopped") << 1000 << QList<int>{0, 3, 7, 13} << false;
+    }
+    void stopKeepsTheMatchesFound()
+    {
+        QFETCH(int, steps);
+        QFETCH(QList<int>, offsets);
+        QFETCH(bool, stopped);
+        int asked = 0;
+        const InlineSearch found =
+            searchInline(QStringLiteral("ab ab\r\nab\r\n\r\nab"), QStringLiteral("AB"),
+                         MaxInlineMatches, [&] { return asked++ < steps; });
+        QList<int> got;
+        for (const InlineMatch &match : found.matches)
+            got.append(match.offset);
+        QCOMPARE(got, offsets);
+        QCOMPARE(found.outcome,
+                 stopped ? InlineSearch::Outcome::Stopped : InlineSearch::Outcome::Done);
+    }
+
     void itemTexts()
     {
         QCOMPARE(inlineItemText({57, QStringLiteral("cat")}), QStringLiteral("57 > cat"));

@@ -18,7 +18,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -425,16 +427,100 @@ private slots:
         QCOMPARE(m_popups.first()->actions(),
                  (QList<QAction *>{m_find->mnu_ilsCopyCmds[0], m_find->mnu_ilsCopyCmds[1]}));
 
-        // Below the last item: the popup opens, the current result stays.
+        // Below the last item: no popup, the current result stays.
         const QPoint below(third.center().x(), third.bottom() + 40);
         QTest::mousePress(list()->viewport(), Qt::RightButton, {}, below);
         QCOMPARE(list()->currentRow(), 2);
-        QCOMPARE(m_popups.size(), 2);
+        QCOMPARE(m_popups.size(), 1);
 
         // An empty pane opens nothing.
         list()->clear();
         QTest::mousePress(list()->viewport(), Qt::RightButton, {}, third.center());
-        QCOMPARE(m_popups.size(), 2);
+        QCOMPARE(m_popups.size(), 1);
+    }
+
+    // A pattern that backtracks without end on every line: lines of "a"s
+    // that end in "b" under (a+)+$. The first lines match at once.
+    static QString runawayRecord()
+    {
+        QStringList lines{QStringLiteral("aaa"), QStringLiteral("xaaaa")};
+        for (int i = 0; i < 2000; ++i)
+            lines.append(QString(60, u'a') + u'b');
+        return lines.join(QStringLiteral("\r\n"));
+    }
+
+    // A chosen result stands in the middle of the pane, not on its last line.
+    void resultLandsInTheMiddle()
+    {
+        QStringList lines;
+        for (int i = 0; i < 300; ++i)
+            lines.append(QStringLiteral("row %1").arg(i));
+        lines[150] = QStringLiteral("the mark is here");
+        search(lines.join(QStringLiteral("\r\n")), QStringLiteral("mark"));
+        QCOMPARE(shownSelection(), QStringLiteral("mark"));
+        const QRect caret = box()->cursorRect();
+        const int middle = box()->viewport()->height() / 2;
+        QVERIFY2(qAbs(caret.center().y() - middle) <= caret.height(),
+                 qPrintable(QStringLiteral("%1 vs %2").arg(caret.center().y()).arg(middle)));
+    }
+
+    void runawayPatternStopsAtTheBudget_data()
+    {
+        QTest::addColumn<bool>("chinese");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("English") << false << "Search stopped: the pattern takes too long";
+        QTest::newRow("Chinese") << true << QString::fromUtf8("查找已停止：表达式耗时过长");
+    }
+    void runawayPatternStopsAtTheBudget()
+    {
+        QFETCH(bool, chinese);
+        QFETCH(QString, status);
+        app().chinese = chinese;
+        QCOMPARE(m_find->timeBudgetMs, 2000);
+        m_find->timeBudgetMs = 300;
+        QElapsedTimer clock;
+        clock.start();
+        search(runawayRecord(), QStringLiteral("(a+)+$"));
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        // What was found before the stop is listed and the first one chosen.
+        QCOMPARE(itemTexts(list()), (QStringList{"0 > aaa", "6 > aaaa"}));
+        QVERIFY(!list()->isHidden());
+        QCOMPARE(box()->selStart(), 0);
+        QCOMPARE(box()->selLength(), 3);
+        QCOMPARE(w().ucStatusLeft->Caption(), status);
+        // The window takes input again.
+        QTest::keyClicks(w().txtInline, QStringLiteral("x"));
+        QCOMPARE(w().txtInline->text(), QStringLiteral("(a+)+$x"));
+    }
+
+    void runawayPatternWithoutMatchesSaysSo()
+    {
+        m_find->timeBudgetMs = 200;
+        w().ucStatusLeft->setCaption(QStringLiteral("before"));
+        search(runawayRecord().mid(12), QStringLiteral("(a+)+$"));
+        QCOMPARE(list()->count(), 0);
+        QVERIFY(list()->isHidden());
+        QCOMPARE(w().ucStatusLeft->Caption(),
+                 QStringLiteral("Search stopped: the pattern takes too long"));
+    }
+
+    // Esc stops a long search long before its budget; the key does not also
+    // empty the find box, and nothing else typed meanwhile reaches the window.
+    void escStopsTheSearch()
+    {
+        m_find->timeBudgetMs = 600000;
+        QTimer::singleShot(200, w().txtInline, [this] {
+            QTest::keyClick(w().txtInline, Qt::Key_Z);
+            QTest::keyClick(w().txtInline, Qt::Key_Escape);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        search(runawayRecord(), QStringLiteral("(a+)+$"));
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(itemTexts(list()), (QStringList{"0 > aaa", "6 > aaaa"}));
+        QCOMPARE(w().ucStatusLeft->Caption(),
+                 QStringLiteral("Search stopped: the pattern takes too long"));
+        QCOMPARE(w().txtInline->text(), QStringLiteral("(a+)+$"));
     }
 
     // With the menu tree in place: its keys and the "Find:" label reach the

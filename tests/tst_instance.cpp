@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTest>
@@ -32,11 +34,9 @@ const char *roleName(RunningInstance::Role role)
     case RunningInstance::Role::First:
         return "first";
     case RunningInstance::Role::Second:
-        return "second";
-    case RunningInstance::Role::Failed:
         break;
     }
-    return "failed";
+    return "second";
 }
 
 void say(const QByteArray &line)
@@ -85,8 +85,6 @@ int runChild(int argc, char **argv)
         say(instance.handOver(rest, QDir::currentPath(), handOverFile) ? "sent" : "unsent");
         return 0;
     }
-    if (role == RunningInstance::Role::Failed)
-        return 0;
     int activations = 0;
     QObject::connect(&instance, &RunningInstance::activate, [&activations] { ++activations; });
     if (mode == "race")
@@ -284,6 +282,43 @@ private slots:
         QVERIFY(m_server->isListening());
         QCOMPARE(runSecond({"/add", "after crash"}, {}), QByteArray("second\nsent\n"));
         QTRY_COMPARE(m_events, (QStringList{"activate ", "link after crash", "paste"}));
+    }
+
+    void deletedSocketIsRecreated()
+    {
+        startServer(true);
+        const QString socketPath = m_server->paths().socketPath;
+        QVERIFY(QFile::remove(socketPath));
+        // The running instance notices and listens again, so a later start
+        // reaches it instead of waiting for nobody.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(socketPath).exists(), 1000);
+        QCOMPARE(runSecond({"/add", "after delete"}, {}), QByteArray("second\nsent\n"));
+        QTRY_COMPARE(m_events, (QStringList{"activate ", "link after delete", "paste"}));
+
+        // A plain file put in its place is replaced as well.
+        QVERIFY(QFile::remove(socketPath));
+        QFile imposter(socketPath);
+        QVERIFY(imposter.open(QIODevice::WriteOnly));
+        imposter.close();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(socketPath).isFile() == false, 1000);
+        m_events.clear();
+        QCOMPARE(runSecond({}, {}), QByteArray("second\nsent\n"));
+        QTRY_COMPARE(m_events, QStringList{"activate "});
+    }
+
+    void silentLockHolderLeavesTheStartRunning()
+    {
+        // A live process holds the lock but answers on no socket (busy, or
+        // its socket is gone): the new start runs on its own, soon.
+        const InstancePaths paths = instancePaths(m_program, m_folder);
+        QLockFile holder(paths.lockPath);
+        QVERIFY(holder.tryLock(0));
+        RunningInstance instance(m_program, m_folder);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(instance.start(), RunningInstance::Role::First);
+        QVERIFY(!instance.isListening());
+        QVERIFY2(clock.elapsed() < 5000, QByteArray::number(clock.elapsed()).constData());
     }
 
     void racingFirstStartsEndWithOneServer()

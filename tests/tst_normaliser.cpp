@@ -238,6 +238,34 @@ private slots:
                  QString("/ZQB,\r\n").repeated(million / 10).chopped(2));
     }
 
+    void keepShapeRules_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("no break") << "  a  b  "
+                                  << "  a  b  ";
+        QTest::newRow("LF, CR, CR LF alike") << "a\nb\rc\r\nd"
+                                             << "a\r\nb\r\nc\r\nd";
+        QTest::newRow("LF CR is two breaks") << "a\n\rb"
+                                             << "a\r\n\r\nb";
+        QTest::newRow("CR CR LF is two breaks") << "a\r\r\nb"
+                                                << "a\r\n\r\nb";
+        QTest::newRow("leading breaks stay") << "\n\n  x"
+                                             << "\r\n\r\n  x";
+        QTest::newRow("trailing breaks go, blanks stay") << "x \t\r\n\n\r"
+                                                         << "x \t";
+        QTest::newRow("empty lines stay") << "a\n\n\n\nb"
+                                          << "a\r\n\r\n\r\n\r\nb";
+    }
+    void keepShapeRules()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        QCOMPARE(keepShape(text), kept);
+    }
+
     void cleanCtrlCharsRules_data()
     {
         QTest::addColumn<QString>("input");

@@ -6,7 +6,7 @@
 //
 // The test executable doubles as the program: with ZETTORS_RUN_PROGRAM set it
 // runs the program's entry point instead of the tests. A copy of it in a
-// writable folder is a portable program whose files all lie beside it.
+// folder marked portable is a program whose files all lie beside it.
 
 #include "startup/connstring.h"
 #include "store/engine.h"
@@ -39,9 +39,8 @@ private slots:
     void firstStartImportsAndASecondStartHandsOver()
     {
         test::TestEnvironment env;
-        const QString folder = env.path("prog");
+        const QString folder = env.portableFolder("prog");
         const QString program = folder + "/zettors";
-        QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
         QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
         test::writeTestFile(env.path("in/a.txt"), "alpha");
@@ -87,9 +86,8 @@ private slots:
     void addFromASecondStartDuringAFolderImport()
     {
         test::TestEnvironment env;
-        const QString folder = env.path("prog");
+        const QString folder = env.portableFolder("prog");
         const QString program = folder + "/zettors";
-        QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
         constexpr int kFiles = 6000;
         for (int i = 0; i < kFiles; ++i)

@@ -2,6 +2,7 @@
 
 #include "startup/appstate.h"
 #include "support/testenvironment.h"
+#include "support/unprivileged.h"
 
 #include <QDir>
 #include <QTest>
@@ -18,7 +19,7 @@ private slots:
     void init()
     {
         m_env = std::make_unique<test::TestEnvironment>();
-        QVERIFY(QDir().mkpath(m_env->path("portable")));
+        m_env->portableFolder("portable");
         m_data = m_env->path("home/.local/share");
         m_config = m_env->path("home/.config");
     }
@@ -75,17 +76,55 @@ private slots:
         QCOMPARE(files.handOverFile, m_data + "/zettors/snippet.tmp");
     }
 
+    void portableMarks_data()
+    {
+        // The files beside the executable "tool/zettors", and whether the copy
+        // runs portable.
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("portable");
+        QTest::newRow("nothing: a build folder") << QStringList() << false;
+        QTest::newRow("its settings file") << QStringList{"zettors.ini"} << true;
+        QTest::newRow("the portable marker") << QStringList{"portable"} << true;
+        QTest::newRow("another program's settings") << QStringList{"other.ini"} << false;
+        QTest::newRow("a notebook alone") << QStringList{"Zettors.mdb"} << false;
+        QTest::newRow("a folder named portable") << QStringList{"portable/"} << false;
+    }
+    void portableMarks()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, portable);
+        const QString folder = m_env->path("tool");
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString &name : files) {
+            if (name.endsWith('/')) {
+                QVERIFY(QDir().mkpath(folder + '/' + name));
+            } else {
+                QFile file(folder + '/' + name);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+        }
+        const ProgramFiles located = locateProgramFiles(folder + "/zettors");
+        QCOMPARE(located.portable, portable);
+        QCOMPARE(located.programFolder, portable ? folder : m_data + "/zettors");
+    }
+
     void readOnlyFolderIsInstalled()
     {
-        const QString folder = m_env->path("readonly");
-        QVERIFY(QDir().mkpath(folder));
+        if (::geteuid() == 0) {
+            // Permissions do not stop root: the same check runs as nobody.
+            QString output;
+            QVERIFY2(test::passesAsUnprivilegedUser("readOnlyFolderIsInstalled", output),
+                     qPrintable(output));
+            return;
+        }
+        // Marked portable, but nothing could be stored there.
+        const QString folder = m_env->portableFolder("readonly");
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         const bool writable = ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
         const ProgramFiles files = locateProgramFiles(folder + "/zettors");
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
-        if (writable)
-            QSKIP("this user may write into read-only folders");
+        QVERIFY2(!writable, "this user may write into read-only folders");
         QVERIFY(!files.portable);
         QCOMPARE(files.programFolder, m_data + "/zettors");
     }
@@ -116,7 +155,9 @@ private slots:
         setProgramFiles(m_env->path("portable/zettors"));
         QVERIFY(app().portable);
         QCOMPARE(app().handOverFile, m_env->path("portable/snippet.tmp"));
-        QVERIFY(QDir(m_env->path("portable")).isEmpty());
+        // Nothing but the marker the test put there.
+        QCOMPARE(QDir(m_env->path("portable")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"portable"});
         QVERIFY(!QFileInfo::exists(m_data + "/zettors"));
         QVERIFY(!QFileInfo::exists(m_config + "/zettors"));
     }

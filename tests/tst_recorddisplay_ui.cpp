@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QTextBlock>
 
 using namespace zettors;
 using namespace zettors::test;
@@ -224,6 +226,82 @@ private slots:
         QCOMPARE(w.db().value(without, "ZTMD5").toString(), md5abc);
         // Every listed record gets a fresh digest.
         QCOMPARE(w.db().value(withDigest, "ZTMD5").toString(), md5abc);
+    }
+
+    // A record listed by a full-text search shows why: the keyword's literal
+    // parts are marked, and the first of them is brought into the middle of
+    // the pane. Marking is paint only.
+    void fullTextHitsAreMarked()
+    {
+        BrowseWindow w;
+        QStringList lines;
+        for (int i = 0; i < 300; ++i)
+            lines.append(QStringLiteral("line %1 of filler").arg(i));
+        lines[200] = QStringLiteral("here is the Needle and its HAY");
+        lines[250] = QStringLiteral("a second needle");
+        const QString body = lines.join(QStringLiteral("\r\n"));
+        w.db().addRow("haystack", body, "2024-01-01 00:00:00");
+        w.db().addRow("other", "nothing here", "2024-01-02 00:00:00");
+        QVERIFY(w.open());
+        w.window().txtKey->setText(QStringLiteral("needle"));
+        QTest::keyClick(w.window().txtKey, Qt::Key_Return);
+        QCOMPARE(w.titles(), QStringList{"haystack"});
+
+        RecordTextBox *box = w.target();
+        QCOMPARE(box->text(), QStringLiteral("haystack\r\n\r\n") + body);
+        auto marked = [box] {
+            QStringList texts;
+            for (const QTextEdit::ExtraSelection &mark : box->extraSelections())
+                texts.append(mark.cursor.selectedText());
+            return texts;
+        };
+        QCOMPARE(marked(), (QStringList{"Needle", "needle"}));
+        QVERIFY(box->extraSelections().first().format.background().style() != Qt::NoBrush);
+        // The first hit stands in the middle of the pane, the caret on it.
+        QVERIFY(box->verticalScrollBar()->value() > 150);
+        const QRect caret = box->cursorRect();
+        const int middle = box->viewport()->height() / 2;
+        QVERIFY2(qAbs(caret.center().y() - middle) <= caret.height(),
+                 qPrintable(QStringLiteral("%1 vs %2").arg(caret.center().y()).arg(middle)));
+        QCOMPARE(box->textCursor().block().text(), lines[200]);
+        // Nothing changed for the editor.
+        QVERIFY(!w.state().modified);
+        QVERIFY(!w.window().mnu_top[3]->isEnabled());
+        QVERIFY(!box->document()->isUndoAvailable());
+        QVERIFY(!box->textCursor().hasSelection());
+
+        // A search that keeps the record shown only renews the marks; the
+        // caret and the scroll position stay.
+        const int caretBefore = box->caret();
+        const int scrolledBefore = box->verticalScrollBar()->value();
+        w.window().txtKey->setText(QStringLiteral("needle hay"));
+        QTest::keyClick(w.window().txtKey, Qt::Key_Return);
+        QCOMPARE(marked(), (QStringList{"hay", "Needle", "HAY", "needle"}));
+        QCOMPARE(box->caret(), caretBefore);
+        QCOMPARE(box->verticalScrollBar()->value(), scrolledBefore);
+
+        // Typing keeps the marks where they were; the next record shown has its own.
+        box->setCaret(0);
+        QTest::keyClicks(box, QStringLiteral("x"));
+        QVERIFY(w.state().modified);
+        QCOMPARE(box->markedPlaceCount(), 4);
+    }
+
+    void titleSearchMarksNothing()
+    {
+        BrowseWindow w;
+        w.db().addRow("needle", "a needle inside", "2024-01-01 00:00:00");
+        QVERIFY(w.open());
+        w.list().mnu_AvailFields.value(2)->setChecked(false);
+        w.window().txtKey->setText(QStringLiteral("needle"));
+        QTest::keyClick(w.window().txtKey, Qt::Key_Return);
+        QCOMPARE(w.titles(), QStringList{"needle"});
+        QCOMPARE(w.target()->markedPlaceCount(), 0);
+        // An empty search box marks nothing either.
+        w.list().mnu_AvailFields.value(2)->setChecked(true);
+        w.window().txtKey->clear();
+        QTest::keyClick(w.window().txtKey, Qt::Key_Return);
+        QCOMPARE(w.target()->markedPlaceCount(), 0);
     }
 
     void dateLabelStaysInsideTheRow()

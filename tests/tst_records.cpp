@@ -1,5 +1,8 @@
+#include "editing/normaliser.h"
 #include "snippetfixture.h"
 #include "startup/appstate.h"
+#include "startup/settingskeys.h"
+#include "store/clsmd5.h"
 #include "store/records.h"
 
 #include <QCryptographicHash>
@@ -216,6 +219,56 @@ private slots:
         QCOMPARE(db.value(id, "ZTDATE").toString(), kNowStored);
         QCOMPARE(db.value(id, "ZTMD5").toString(), asciiMd5(line80 + "\r\nit's  "));
         QCOMPARE(db.value(id, "ZTLINK").toString(), QString("/keep/link"));
+    }
+
+    // With tidyText off a body is stored as typed: only its line breaks are
+    // made CR LF and the ones at its end dropped. The digest is of exactly
+    // what is stored.
+    void untidiedBodies_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("indented code") << "    def f(x):\n        return  x\n\n\n\n# end\n"
+                                       << "    def f(x):\r\n        return  x\r\n\r\n\r\n\r\n# end"
+                                       << "def f(x):";
+        QTest::newRow("aligned columns, blanks at line ends") << "a   b\t \r\rccc d  \r\r\n"
+                                                              << "a   b\t \r\n\r\nccc d  "
+                                                              << "a   b\t";
+        QTest::newRow("voiced katakana and ideographic spaces")
+            << u"\u3000ゴガ ギ\u3000\r\n\u3000ド"_qs << u"\u3000ゴガ ギ\u3000\r\n\u3000ド"_qs
+            << u"\u3000ゴガ ギ\u3000"_qs;
+        QTest::newRow("only line breaks") << "\r\n\n\r"
+                                          << ""
+                                          << "";
+    }
+    void untidiedBodies()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, title);
+        SnippetFixture db;
+        app().settingsFile = db.path("zettors.ini");
+        writeSetting(Setting::tidyText, "0");
+        QVERIFY(!tidyTextWhenStoring());
+        QString link;
+        const InsertResult inserted = insertRecord(db.conn(), typed, "", "", link);
+        QVERIFY2(!inserted.error.isError(), qPrintable(inserted.error.description));
+        QCOMPARE(db.value(inserted.id, "ZTTEXT").toString(), stored);
+        QCOMPARE(db.value(inserted.id, "ZTHEAD").toString(), title);
+        QCOMPARE(db.value(inserted.id, "ZTMD5").toString(), clsMD5().MD5(stored));
+
+        const qint32 id = db.addRow("old", "old", "2020-01-01 00:00:00", "", "", "");
+        QVERIFY(!modRecord(db.conn(), id, typed, "").error.isError());
+        QCOMPARE(db.value(id, "ZTTEXT").toString(), stored);
+        QCOMPARE(db.value(id, "ZTMD5").toString(), clsMD5().MD5(stored));
+
+        // Back on, the same text is tidied again.
+        writeSetting(Setting::tidyText, "1");
+        QVERIFY(tidyTextWhenStoring());
+        QVERIFY(!modRecord(db.conn(), id, typed, "").error.isError());
+        QCOMPARE(db.value(id, "ZTTEXT").toString(), sqlTextValue(trimText(typed)));
+        app().settingsFile.clear();
     }
 
     void modifyFailureStatus()

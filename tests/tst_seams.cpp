@@ -3,9 +3,62 @@
 #include "ui/launcher.h"
 #include "ui/prompt.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
 
 using namespace zettors;
+
+// The reasons of every focus change of one widget.
+class FocusLog final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FocusLog(QWidget *widget) { widget->installEventFilter(this); }
+    QList<Qt::FocusReason> outReasons;
+    QList<Qt::FocusReason> inReasons;
+signals:
+    void focusLeft();
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusOut) {
+            outReasons.append(static_cast<QFocusEvent *>(event)->reason());
+            emit focusLeft();
+        } else if (event->type() == QEvent::FocusIn) {
+            inReasons.append(static_cast<QFocusEvent *>(event)->reason());
+        }
+        return false;
+    }
+};
+
+// Looks at the application while the scripted question is open: when the
+// stand-in box's button takes the focus.
+class PromptWatcher final : public QObject
+{
+public:
+    explicit PromptWatcher(std::function<void()> look) : m_look(std::move(look))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->parent() &&
+            watched->parent()->objectName() == QLatin1String("scriptedPromptBox"))
+            m_look();
+        return false;
+    }
+
+private:
+    std::function<void()> m_look;
+};
 
 class TestSeams : public QObject
 {
@@ -55,6 +108,44 @@ private slots:
         }
         QCOMPARE(&Prompt::current(), &outer);
         QVERIFY(outer.asked().isEmpty());
+    }
+
+    // A modal question takes the keyboard while it is open and the window
+    // gets it back only after the event loop ran, as with a real box.
+    void scriptedPromptTakesTheFocusLikeAModalBox()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *edit = new QLineEdit(&window);
+        layout->addWidget(edit);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        edit->setFocus();
+        QVERIFY(edit->hasFocus());
+
+        FocusLog log(edit);
+        ScriptedPrompt prompt;
+        prompt.enqueue(PromptAnswer::Yes);
+        bool editHadFocus = true;
+        bool windowBlocked = false;
+        QWidget *activeDuring = nullptr;
+        QObject::connect(&log, &FocusLog::focusLeft, [&] { editHadFocus = edit->hasFocus(); });
+        PromptWatcher watcher([&] {
+            activeDuring = QApplication::activeWindow();
+            windowBlocked = QApplication::activeModalWidget() != nullptr;
+        });
+        QCOMPARE(ask(QStringLiteral("Save?"), PromptButtons::YesNo, PromptIcon::Question,
+                     PromptAnswer::Yes),
+                 PromptAnswer::Yes);
+        QCOMPARE(log.outReasons, QList<Qt::FocusReason>{Qt::ActiveWindowFocusReason});
+        QVERIFY(!editHadFocus);
+        QVERIFY(activeDuring && activeDuring != &window);
+        QVERIFY(windowBlocked);
+        // Straight after the answer the window has not got the keyboard back.
+        QVERIFY(!edit->hasFocus());
+        QVERIFY(QTest::qWaitFor([edit] { return edit->hasFocus(); }, 2000));
+        QCOMPARE(log.inReasons.last(), Qt::ActiveWindowFocusReason);
     }
 
     void folderPicker()

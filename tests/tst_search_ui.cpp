@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 
 using namespace zettors;
 using namespace zettors::test;
@@ -203,6 +204,51 @@ private slots:
         w.list().mnu_SortOnTitle->trigger();
         QCOMPARE(readSetting(Setting::obTitle), QStringLiteral("0"));
         QCOMPARE(w.titles(), (QStringList{"z", "b", "a", "a", "a"}));
+    }
+
+    // Through the window's menu: the interface language's collation.
+    void orderByTitleFollowsTheLanguage()
+    {
+        BrowseWindow w;
+        for (const char *title : {"zebra", "Émile", "Äpfel", "écrire", "apfel", "Apfelsine"})
+            w.db().addRow(QString::fromUtf8(title), "", "2024-01-01 00:00:00");
+        QVERIFY(w.open());
+        w.list().mnu_SortOnTitle->trigger();
+        QCOMPARE(w.titles(), (QStringList{"apfel", QString::fromUtf8("Äpfel"), "Apfelsine",
+                                          QString::fromUtf8("écrire"), QString::fromUtf8("Émile"),
+                                          "zebra"}));
+    }
+
+    // Records that lead the list are drawn in bold; their text is the title.
+    void pinnedItemsAreBold()
+    {
+        BrowseWindow w;
+        addSearchRecords(w.db());
+        w.db().addRow("typed", "", "2022-01-01 00:00:00", "idea");
+        QVERIFY(w.open());
+        // Any type leads; "idea" sorts above a time stamp.
+        QCOMPARE(w.titles(), (QStringList{"typed", "pinned", "cut", "cat", "it's quoted",
+                                          "beta alpha", "alpha beta"}));
+        QListView *view = w.window().lstHeads;
+        // The style options the list's item delegate draws each item with.
+        struct Probe : QStyledItemDelegate {
+            using QStyledItemDelegate::initStyleOption;
+        } probe;
+        for (int row = 0; row < w.titles().size(); ++row) {
+            QStyleOptionViewItem option;
+            option.font = view->font();
+            probe.initStyleOption(&option, view->model()->index(row, 0));
+            QCOMPARE(option.font.bold(), row < 2);
+            QCOMPARE(option.font.family(), view->font().family());
+            QCOMPARE(option.font.pointSizeF(), view->font().pointSizeF());
+            QCOMPARE(option.text, w.titles().at(row));
+        }
+        // Releasing the pin takes the mark away after the list is refreshed.
+        w.db().exec("UPDATE Memo SET ZTTYPE = '' WHERE ZTHEAD = 'pinned'");
+        w.list().getRecSet();
+        QCOMPARE(w.titles().first(), QStringLiteral("typed"));
+        QVERIFY(w.window().lstHeadsModel->isPinned(0));
+        QVERIFY(!w.window().lstHeadsModel->isPinned(w.titles().indexOf("pinned")));
     }
 
     void savePromptBeforeSearch_data()

@@ -3,6 +3,7 @@
 #include "snippetfixture.h"
 #include "startup/appstate.h"
 #include "startup/settingskeys.h"
+#include "store/cjkgrams.h"
 #include "store/maintenance.h"
 #include "store/records.h"
 #include "store/searchindex.h"
@@ -178,10 +179,11 @@ Outcome rowsOf(const ConnectionState &conn, const QString &sql, const QVariantLi
 Outcome throughIndex(const ConnectionState &conn, const TitleQuery &q)
 {
     const QString pattern = likePattern(q.keyword);
-    const QString match = searchIndexMatch(pattern);
-    if (match.isEmpty())
+    const SearchIndexPlan plan = searchIndexPlan(pattern);
+    if (plan.kind == SearchIndexKind::None)
         return {};
-    Outcome out = rowsOf(conn, indexedTitleQuerySql(conn.table, q), {pattern, match});
+    Outcome out =
+        rowsOf(conn, indexedTitleQuerySql(conn.table, q, plan.kind), {pattern, plan.match});
     out.usedIndex = true;
     return out;
 }
@@ -201,21 +203,45 @@ QList<qint64> ids(const ConnectionState &conn, const QString &sql)
     return out;
 }
 
-// Every row is indexed, nothing else is, the index is sound, and searches
-// through it find what the scan finds.
+qint64 count(const ConnectionState &conn, const QString &sql)
+{
+    Connection db(conn.connString);
+    Statement row(db, sql);
+    return row.next() ? row.integer(0) : -1;
+}
+
+qint64 logged(const ConnectionState &conn)
+{
+    return count(conn, QStringLiteral("SELECT count(*) FROM %1")
+                           .arg(quoteIdentifier(searchIndexLogName(conn.table))));
+}
+
+QList<qint64> indexedIds(const ConnectionState &conn)
+{
+    return ids(conn, QStringLiteral("SELECT id FROM %1 ORDER BY id")
+                         .arg(quoteIdentifier(searchIndexName(conn.table) + "_docsize")));
+}
+
+// After a catch-up every row is indexed, nothing else is, the index is
+// sound, and searches through it find what the scan finds.
 void expectInStep(const ConnectionState &conn, const QStringList &keywords)
 {
-    const QString index = searchIndexName(conn.table);
-    QCOMPARE(ids(conn, QStringLiteral("SELECT id FROM %1 ORDER BY id")
-                           .arg(quoteIdentifier(index + QStringLiteral("_docsize")))),
+    const IndexFillResult fill = fillSearchIndex(conn.connString, conn.table, 0);
+    QVERIFY2(!fill.error.isError(), qPrintable(fill.error.description));
+    QVERIFY(fill.complete);
+    QCOMPARE(logged(conn), 0);
+    QCOMPARE(indexedIds(conn),
              ids(conn,
                  QStringLiteral("SELECT ID FROM %1 ORDER BY ID").arg(quoteIdentifier(conn.table))));
     {
         Connection db(conn.connString);
         QVERIFY(hasSearchIndex(db, conn.table));
-        QVERIFY2(db.exec(QStringLiteral("INSERT INTO %1(%1) VALUES('integrity-check')")
-                             .arg(quoteIdentifier(index))),
-                 qPrintable(db.error().description));
+        for (const QString &index :
+             {searchIndexName(conn.table), searchBigramIndexName(conn.table)}) {
+            QVERIFY2(db.exec(QStringLiteral("INSERT INTO %1(%1) VALUES('integrity-check')")
+                                 .arg(quoteIdentifier(index))),
+                     qPrintable(db.error().description));
+        }
     }
     for (const QString &keyword : keywords) {
         const Outcome indexed = throughIndex(conn, query(keyword));
@@ -234,8 +260,8 @@ int hits(const ConnectionState &conn, const QString &keyword)
 qint64 schemaObjects(const ConnectionState &conn)
 {
     Connection db(conn.connString);
-    Statement row(db, QStringLiteral("SELECT count(*) FROM sqlite_schema "
-                                     "WHERE substr(name, 1, 6) = 'ztfts_'"));
+    Statement row(db, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE "
+                                     "substr(name, 1, 6) IN ('ztfts_', 'ztcjk_', 'ztlog_')"));
     return row.next() ? row.integer(0) : -1;
 }
 
@@ -256,9 +282,10 @@ private slots:
         app().settingsFile = m_env->path("zettors.ini");
         app().programFolder = m_env->root();
         m_corpus = std::make_unique<SnippetFixture>();
-        // Half the notebook existed before the index, half is written with it.
+        // Half the notebook is indexed, half is written past the watermark.
         addCorpus(m_corpus->conn(), 5000, 1);
         ensureIndex(m_corpus->conn());
+        QCOMPARE(fillSearchIndex(m_corpus->conn().connString, "Memo", 0).added, qint64(5000));
         addCorpus(m_corpus->conn(), 5000, 2);
         const IndexFillResult fill = fillSearchIndex(m_corpus->conn().connString, "Memo", 0);
         QVERIFY(fill.complete);
@@ -276,13 +303,11 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("match");
         QTest::newRow("word") << "%report%"
-                              << "\"rep\" AND \"ort\"";
+                              << "\"rep\" AND \"epo\" AND \"por\" AND \"ort\"";
         QTest::newRow("folded") << "%RePort%"
-                                << "\"rep\" AND \"ort\"";
-        QTest::newRow("every character covered") << "%quasarite%"
-                                                 << "\"qua\" AND \"sar\" AND \"ite\"";
-        QTest::newRow("last trigram added") << "%abcdefgh%"
-                                            << "\"abc\" AND \"def\" AND \"fgh\"";
+                                << "\"rep\" AND \"epo\" AND \"por\" AND \"ort\"";
+        QTest::newRow("every trigram") << "%abcdef%"
+                                       << "\"abc\" AND \"bcd\" AND \"cde\" AND \"def\"";
         QTest::newRow("two chinese characters") << "%数据%"
                                                 << "";
         QTest::newRow("three chinese characters") << "%数据库%"
@@ -305,6 +330,9 @@ private slots:
                                                << "\"aaa\"";
         QTest::newRow("quote doubled") << "%a\"bc%"
                                        << "\"a\"\"b\" AND \"\"\"bc\"";
+        QTest::newRow("underscore leaves two runs") << "%abcd_wxyz%"
+                                                    << "\"abc\" AND \"bcd\" AND \"wxy\" AND "
+                                                       "\"xyz\"";
         QTest::newRow("unclosed bracket is a letter") << "%[ab%"
                                                       << "\"[ab\"";
     }
@@ -315,13 +343,82 @@ private slots:
         QCOMPARE(searchIndexMatch(pattern), match);
     }
 
+    void bigramMatchExpression_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("match");
+        QTest::addColumn<int>("kind");
+        const int none = int(SearchIndexKind::None), pairs = int(SearchIndexKind::Bigrams),
+                  trigrams = int(SearchIndexKind::Trigrams);
+        QTest::newRow("two characters") << "%数据%"
+                                        << "\"数据\"" << pairs;
+        QTest::newRow("one character") << "%数%"
+                                       << "\"数\"*" << pairs;
+        QTest::newRow("after a letter") << "%x数%"
+                                        << "\"数\"*" << pairs;
+        QTest::newRow("two runs") << "%数据%库%"
+                                  << "\"数据\" AND \"库\"*" << pairs;
+        QTest::newRow("kana and hangul") << "%カナ%한%"
+                                         << "\"カナ\" AND \"한\"*" << pairs;
+        QTest::newRow("three characters take trigrams") << "%数据库%"
+                                                        << "" << trigrams;
+        QTest::newRow("fullwidth letters have case") << "%Ａ%"
+                                                     << "" << none;
+        QTest::newRow("ideograph beyond the BMP") << "%\U00020000%"
+                                                  << "" << none;
+        QTest::newRow("latin") << "%ab%"
+                               << "" << none;
+    }
+    void bigramMatchExpression()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, match);
+        QFETCH(int, kind);
+        if (kind != int(SearchIndexKind::Trigrams))
+            QCOMPARE(searchBigramMatch(pattern), match);
+        const SearchIndexPlan plan = searchIndexPlan(pattern);
+        QCOMPARE(int(plan.kind), kind);
+        if (kind == int(SearchIndexKind::Bigrams))
+            QCOMPARE(plan.match, match);
+    }
+
+    void characterPairsOfText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("grams");
+        QTest::newRow("one run") << "文件系统"
+                                 << "文件 件系 系统 统 ";
+        QTest::newRow("runs and letters") << "ab数x据库."
+                                          << "数 据库 库 ";
+        QTest::newRow("one character") << "x文"
+                                       << "文 ";
+        QTest::newRow("punctuation ends a run") << "数，据"
+                                                << "数 据 ";
+        QTest::newRow("no such characters") << "plain text é"
+                                            << "";
+    }
+    void characterPairsOfText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, grams);
+        const QByteArray bytes = text.toUtf8();
+        std::string out;
+        appendCjkGrams(std::string_view(bytes.constData(), size_t(bytes.size())), out);
+        QCOMPARE(QString::fromStdString(out), grams);
+        // Bytes that are not UTF-8 end a run like any other character.
+        std::string broken;
+        appendCjkGrams("\xE6\x95\xB0\xE6\x95\xE6\x8D\xAE", broken);
+        QCOMPARE(QString::fromStdString(broken), QStringLiteral("数 据 "));
+    }
+
     void longKeywordsKeepTheirEnds()
     {
-        const QString keyword = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
+        const QString keyword = QStringLiteral(
+            "abcdefghijklmnopqrstuvwxyz0123456789数据库笔记本搜索引擎文件系统目录表格");
         const QStringList terms = searchIndexMatch('%' + keyword + '%').split(" AND ");
         QVERIFY(terms.size() < keyword.size() - 2);
         QCOMPARE(terms.first(), QStringLiteral("\"abc\""));
-        QCOMPARE(terms.last(), QStringLiteral("\"789\""));
+        QCOMPARE(terms.last(), QStringLiteral("\"录表格\""));
     }
 
     void sameResultsWithAndWithoutIndex_data()
@@ -344,7 +441,9 @@ private slots:
         QTest::newRow("titlecase digraph") << "ǆemal" << -1;
         QTest::newRow("rounded ve") << "вера" << -1;
         QTest::newRow("georgian") << "\u10D0\u10D1\u10D2" << -1;
-        QTest::newRow("two chinese characters") << "数据" << 0;
+        QTest::newRow("two chinese characters") << "数据" << 1;
+        QTest::newRow("one chinese character") << "数" << 1;
+        QTest::newRow("chinese pair and a word") << "笔记 report" << 1;
         QTest::newRow("three chinese characters") << "数据库" << 1;
         QTest::newRow("chinese and english") << "笔记本 report" << 1;
         QTest::newRow("underscore") << "rep_rt" << 1;
@@ -394,13 +493,15 @@ private slots:
         QVERIFY(!run(m_corpus->conn(), query("report"), true).usedIndex);
     }
 
-    void titleOnlySearchScans()
+    void titleOnlySearchUsesTheIndex()
     {
-        const Outcome titles = run(m_corpus->conn(), query("report", kTitleAndLink), true);
-        QVERIFY(!titles.usedIndex);
+        const Outcome titles = run(m_corpus->conn(), query("quasarite", kTitleAndLink), true);
+        QVERIFY(titles.usedIndex);
         QVERIFY(!titles.ids.isEmpty());
+        QCOMPARE(titles.ids, byScan(m_corpus->conn(), query("quasarite", kTitleAndLink)).ids);
         QVERIFY(!searchIndexServes(query("report", {"ZTHEAD", "ZTTEXT", "ZTTYPE"})));
         QVERIFY(searchIndexServes(query("report", {"ZTTEXT"})));
+        QVERIFY(searchIndexServes(query("report", {"ZTHEAD"})));
     }
 
     void writePathsKeepTheIndexInStep()
@@ -484,84 +585,155 @@ private slots:
         expectInStep(conn, {"wagtail", "heronry"});
     }
 
-    void importBatchIndexesAtItsEnd()
+    void batchWritesLeaveTheIndexAlone()
     {
         SnippetFixture db;
         const qint32 kept = db.addRow("Hawfinch", "stout bill");
-        const qint32 gone = db.addRow("Bullfinch", "rosy breast");
+        const qint32 gone = db.addRow("Bullfinch", "rosy breast 红腹");
         buildIndex(db.conn());
+        const QList<qint64> before = indexedIds(db.conn());
         QString handOver;
         {
             Connection batch(db.conn().connString);
             QVERIFY(batch.begin());
-            SearchIndexDeferral deferral(batch, "Memo");
-            QVERIFY(!searchIndexReady(dataSourceOf(db.conn().connString), "Memo"));
             for (int i = 0; i < 300; ++i)
                 QVERIFY(insertRecord(batch, "Memo", QStringLiteral("batched crossbill %1").arg(i),
                                      "", "", handOver)
                             .id > 0);
             QVERIFY(batch.exec("UPDATE Memo SET ZTTEXT = 'thick bill' WHERE ID = ?", {kept}));
             QVERIFY(batch.exec("DELETE FROM Memo WHERE ID = ?", {gone}));
-            QVERIFY(deferral.finish());
             QVERIFY(batch.commit());
         }
-        QVERIFY(searchIndexReady(dataSourceOf(db.conn().connString), "Memo"));
+        // Nothing was tokenised: the index holds what it held, the two rows
+        // below its watermark are logged with the values it holds for them.
+        QCOMPARE(indexedIds(db.conn()), before);
+        QCOMPARE(ids(db.conn(), "SELECT id FROM ztlog_Memo ORDER BY id"),
+                 (QList<qint64>{kept, gone}));
+        QCOMPARE(count(db.conn(), "SELECT count(*) FROM ztlog_Memo WHERE indexed = 1 AND "
+                                  "ZTTEXT IN ('stout bill', 'rosy breast 红腹')"),
+                 2);
+        // Searches stay exact meanwhile.
         QCOMPARE(hits(db.conn(), "crossbill"), 300);
         QCOMPARE(hits(db.conn(), "stout"), 0);
         QCOMPARE(hits(db.conn(), "bullfinch"), 0);
+        QCOMPARE(hits(db.conn(), "红腹"), 0);
+        QCOMPARE(hits(db.conn(), "thick"), 1);
+        // 12, 112, 212 and 120 to 129.
+        QCOMPARE(run(db.conn(), query("crossbill 12"), true).ids.size(), 13);
+
+        const IndexFillResult fill = fillSearchIndex(db.conn().connString, "Memo", 0);
+        QVERIFY(fill.complete);
+        QCOMPARE(fill.added, qint64(300));
+        QCOMPARE(fill.revised, qint64(2));
         expectInStep(db.conn(), {"crossbill", "thick", "hawfinch"});
-
-        // A batch that commits without catching up: the index is not trusted.
-        {
-            Connection batch(db.conn().connString);
-            QVERIFY(batch.begin());
-            SearchIndexDeferral deferral(batch, "Memo");
-            QVERIFY(insertRecord(batch, "Memo", "forgotten redstart", "", "", handOver).id > 0);
-            QVERIFY(batch.commit());
-        }
-        bool usedIndex = true;
-        QCOMPARE(dbQuery(db.conn(), query("redstart"), &usedIndex).rows.size(), 1);
-        QVERIFY(!usedIndex);
-        QVERIFY(fillSearchIndex(db.conn().connString, "Memo", 0).complete);
-        expectInStep(db.conn(), {"redstart", "crossbill"});
-    }
-
-    void batchInsertsCatchUpAtCommit()
-    {
-        SnippetFixture db;
-        db.addRow("Fieldfare", "winter thrush");
-        buildIndex(db.conn());
-        const QString path = dataSourceOf(db.conn().connString);
-        QString handOver;
-        {
-            Connection batch(db.conn().connString);
-            QVERIFY(batch.begin());
-            for (int i = 0; i < 50; ++i)
-                QVERIFY(insertRecord(batch, "Memo", QStringLiteral("redwing %1").arg(i), "", "",
-                                     handOver)
-                            .id > 0);
-            // The rows wait for the commit; meanwhile nobody searches through it.
-            QVERIFY(!hasSearchIndex(batch, "Memo"));
-            QVERIFY(!searchIndexReady(path, "Memo"));
-            QVERIFY(batch.commit());
-        }
-        QVERIFY(searchIndexReady(path, "Memo"));
-        QCOMPARE(hits(db.conn(), "redwing"), 50);
-        expectInStep(db.conn(), {"redwing", "thrush"});
+        QCOMPARE(hits(db.conn(), "红腹"), 0);
 
         // Rolled back, or abandoned with the connection: all as before.
         for (const bool explicitRollback : {true, false}) {
             Connection batch(db.conn().connString);
             QVERIFY(batch.begin());
             QVERIFY(insertRecord(batch, "Memo", "mistle thrush", "", "", handOver).id > 0);
-            if (explicitRollback) {
+            QVERIFY(batch.exec("DELETE FROM Memo WHERE ID = ?", {kept}));
+            if (explicitRollback)
                 batch.rollback();
-                QVERIFY(hasSearchIndex(batch, "Memo"));
-                QVERIFY(searchIndexReady(path, "Memo"));
-            }
         }
         QCOMPARE(hits(db.conn(), "mistle"), 0);
-        expectInStep(db.conn(), {"thrush"});
+        QCOMPARE(logged(db.conn()), 0);
+        expectInStep(db.conn(), {"hawfinch"});
+    }
+
+    void duplicateRemovalDeletesInSets()
+    {
+        SnippetFixture db;
+        // 1200 copies of one body below the watermark, and 1200 past it.
+        const QString digest = QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
+        auto addCopies = [&](int from) {
+            Connection c(db.conn().connString);
+            QVERIFY(c.begin());
+            for (int i = from; i < from + 1200; ++i)
+                QVERIFY(c.exec("INSERT INTO Memo (ZTHEAD, ZTTEXT, ZTDATE, ZTMD5) VALUES (?, "
+                               "'the same redstart', ?, ?)",
+                               {QStringLiteral("copy %1").arg(i),
+                                QStringLiteral("2024-01-01 00:%1:%2")
+                                    .arg(i / 60 % 60, 2, 10, QChar('0'))
+                                    .arg(i % 60, 2, 10, QChar('0')),
+                                digest}));
+            QVERIFY(c.commit());
+        };
+        addCopies(0);
+        buildIndex(db.conn());
+        addCopies(1200);
+        // The catch-up it asks for waits, so the log can be looked at.
+        auto hold = std::make_unique<SearchIndexHold>();
+        const DupRemovalResult removed = delDupRec(db.conn());
+        QVERIFY(!removed.error.isError());
+        QCOMPARE(removed.removed, 2399);
+        QCOMPARE(removed.total, 2400);
+        // Only the rows the index held are logged.
+        QCOMPARE(logged(db.conn()), 1199);
+        QCOMPARE(hits(db.conn(), "redstart"), 1);
+        hold.reset();
+        expectInStep(db.conn(), {"redstart", "copy"});
+
+        // IDs that are not there count for nothing.
+        const DeleteResult none = deleteInSets(db.conn(), {987654, 987655});
+        QVERIFY(!none.error.isError());
+        QCOMPARE(none.deleted, 0);
+    }
+
+    void randomKeywordsMatchTheScan()
+    {
+        SnippetFixture db;
+        const ConnectionState &conn = db.conn();
+        addCorpus(conn, 1500, 11);
+        buildIndex(conn);
+        // The index behind: rows past the watermark, and changes below it.
+        addCorpus(conn, 300, 12);
+        QRandomGenerator random(13);
+        {
+            Connection c(conn.connString);
+            QVERIFY(c.begin());
+            for (int i = 0; i < 120; ++i) {
+                const qint32 id = qint32(1 + random.bounded(1500));
+                if (i % 3 == 0)
+                    QVERIFY(c.exec("DELETE FROM Memo WHERE ID = ?", {id}));
+                else
+                    QVERIFY(c.exec("UPDATE Memo SET ZTTEXT = ?, ZTHEAD = ? WHERE ID = ?",
+                                   {words(random, 6), words(random, 2), id}));
+            }
+            QVERIFY(c.commit());
+        }
+        QVERIFY(logged(conn) > 0);
+        // Keywords: pieces of the corpus words (one- and two-character CJK
+        // ones among them), joined by spaces or wildcards.
+        auto piece = [&] {
+            const QList<uint> chars = word(random).toUcs4();
+            const int length = 1 + random.bounded(int(chars.size()));
+            const int at = random.bounded(int(chars.size()) - length + 1);
+            return QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.data()) + at, length);
+        };
+        const QString joins[] = {" ", "*", "_", ""};
+        for (const bool caughtUp : {false, true}) {
+            if (caughtUp)
+                QVERIFY(fillSearchIndex(conn.connString, conn.table, 0).complete);
+            int served = 0;
+            for (int i = 0; i < 250; ++i) {
+                QString box = piece();
+                if (random.bounded(3) == 0)
+                    box += joins[random.bounded(4)] + piece();
+                const QStringList columns = random.bounded(4) == 0 ? kTitleAndLink : kWithText;
+                TitleQuery q = query(box, columns);
+                q.orderByTitle = random.bounded(2);
+                const Outcome indexed = throughIndex(conn, q);
+                const Outcome scanned = byScan(conn, q);
+                if (indexed.usedIndex) {
+                    ++served;
+                    QVERIFY2(indexed.ids == scanned.ids, qPrintable(box));
+                }
+                QVERIFY2(run(conn, q, true).ids == scanned.ids, qPrintable(box));
+            }
+            QVERIFY(served > 100);
+        }
     }
 
     void tableOperationsCarryTheIndex()
@@ -678,6 +850,8 @@ private slots:
         // An entry for a row that is not there.
         db.exec("INSERT INTO ztfts_Memo(rowid, ZTHEAD, ZTTEXT, ZTLINK) "
                 "VALUES (999, 'ghost', 'ghost', '')");
+        db.exec("INSERT INTO ztfts_Memo(rowid, ZTHEAD, ZTTEXT, ZTLINK) "
+                "VALUES (1, 'ghost', 'ghost', '')");
         {
             Connection c(db.conn().connString);
             QVERIFY(!searchIndexComplete(c, "Memo"));

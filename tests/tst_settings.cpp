@@ -2,6 +2,7 @@
 
 #include "support/testenvironment.h"
 #include "support/testfiles.h"
+#include "support/unprivileged.h"
 #include "transfer/textcodec.h"
 
 #include <QDir>
@@ -186,16 +187,23 @@ private slots:
 
     void writeIntoReadOnlyFolderIsSilent()
     {
+        if (::geteuid() == 0) {
+            // Permissions do not stop root: the same check runs as nobody.
+            QString output;
+            QVERIFY2(test::passesAsUnprivilegedUser("writeIntoReadOnlyFolderIsSilent", output),
+                     qPrintable(output));
+            return;
+        }
         const QString folder = m_env->path("locked");
         QVERIFY(QDir().mkpath(folder));
         const QString ini = folder + "/zettors.ini";
         writeTestFile(ini, "[Options]\nfontSize=3\n");
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        if (::access(QFile::encodeName(folder).constData(), W_OK) == 0) {
+        const bool writable = ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+        if (writable)
             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                               QFileDevice::ExeOwner);
-            QSKIP("this user may write into read-only folders");
-        }
+        QVERIFY2(!writable, "this user may write into read-only folders");
         setPrefValue(ini, "Options", "fontSize", "5");
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
@@ -205,13 +213,20 @@ private slots:
 
     void unreadableFileIsNeverRewritten()
     {
+        if (::geteuid() == 0) {
+            // Permissions do not stop root: the same check runs as nobody.
+            QString output;
+            QVERIFY2(test::passesAsUnprivilegedUser("unreadableFileIsNeverRewritten", output),
+                     qPrintable(output));
+            return;
+        }
         writeTestFile(m_ini, "[Options]\ndbConn=keep me\n");
         QFile::setPermissions(m_ini, QFileDevice::WriteOwner);
         QFile probe(m_ini);
-        if (probe.open(QIODevice::ReadOnly)) {
+        const bool readable = probe.open(QIODevice::ReadOnly);
+        if (readable)
             QFile::setPermissions(m_ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            QSKIP("this user may read unreadable files");
-        }
+        QVERIFY2(!readable, "this user may read unreadable files");
         QCOMPARE(getPrefValue(m_ini, "Options", "dbConn", "d"), QString("d"));
         setPrefValue(m_ini, "Options", "fontSize", "5");
         QFile::setPermissions(m_ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -255,6 +270,42 @@ private slots:
         setPrefValue(m_ini, "Options", "fontSize", "9");
         QCOMPARE(getPrefValue(m_ini, "Options", "lang", "default"), QString("1"));
         QCOMPARE(getPrefValue(m_ini, "Options", "fontSize", "default"), QString("9"));
+    }
+
+    void fileThatDoesNotDecodeCleanlyIsNeverRewritten_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QByteArray random;
+        for (int k = 0; k < 600; ++k)
+            random.append(char((k * 167 + 91) % 256));
+        QTest::newRow("random bytes") << random;
+        // GBK bytes while the code page is UTF-8.
+        QTest::newRow("another code page")
+            << QByteArray("[Options]\ndbTable=\xD6\xD0\xCE\xC4\xB1\xED\n");
+        QTest::newRow("UTF-16 without its mark")
+            << QByteArray("[\0O\0p\0t\0]\0\n\0d\0b\0=\0x\0\n\0", 24);
+        QTest::newRow("UTF-8 mark before bytes that are not UTF-8")
+            << QByteArray("\xEF\xBB\xBF[Options]\nfontName=\xFF\xFE\n");
+        QTest::newRow("UTF-16 mark and an odd last byte")
+            << QByteArray("\xFF\xFE[\0O\0]\0\n\0x", 11);
+    }
+    void fileThatDoesNotDecodeCleanlyIsNeverRewritten()
+    {
+        QFETCH(QByteArray, content);
+        setAnsiCodePage("UTF-8");
+        writeTestFile(m_ini, content);
+        setPrefValue(m_ini, "Options", "fontSize", "5");
+        QCOMPARE(fileBytes(m_ini), content);
+        QCOMPARE(QDir(m_env->root()).entryList(QDir::Files), QStringList{"zettors.ini"});
+    }
+
+    void newFileIsTheOwnersOnly()
+    {
+        setPrefValue(m_ini, "Options", "fontSize", "5");
+        QCOMPARE(getPrefValue(m_ini, "Options", "fontSize", "d"), QString("5"));
+        const auto userBits = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+        QCOMPARE(QFile::permissions(m_ini) & ~userBits,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
     void gbkRoundTrip()

@@ -70,8 +70,8 @@ private slots:
                                << "notes";
         QTest::newRow("two extensions") << "notes.accdb.mdb" << true << "notes.accdb.mdb"
                                         << "notes";
-        QTest::newRow("leading dot") << ".x.mdb" << false << ".x.mdb"
-                                     << ".x";
+        QTest::newRow("dot inside the first part") << "x.y.mdb" << false << "x.y.mdb"
+                                                   << "x";
         QTest::newRow("no dot") << "plain" << false << "plain"
                                 << "Memo";
         QTest::newRow("chinese name")
@@ -139,6 +139,12 @@ private slots:
         QCOMPARE(result.messageText(), "dbCreateNew: " + result.error.description + " (" +
                                            QString::number(kErrCannotOpen) + ")");
         QVERIFY(!QFileInfo::exists(m_env->path("missing")));
+
+        // A hidden file would never be listed: refused, nothing written.
+        result = createDatabase(".x.mdb", m_folder, "103", false);
+        QVERIFY(result.table.isEmpty());
+        QCOMPARE(result.error.number, kErrBadDatabaseName);
+        QVERIFY(!QFileInfo::exists(m_folder + "/.x.mdb"));
     }
 
     void firstTable()

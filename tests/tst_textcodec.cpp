@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <iconv.h>
 #include <sys/resource.h>
 
 using namespace zettors;
@@ -17,6 +18,21 @@ namespace
 QByteArray hex(const char *digits)
 {
     return QByteArray::fromHex(digits);
+}
+
+// The text in a code page, through iconv (Qt knows neither GBK nor GB18030).
+QByteArray encoded(const QString &text, const char *codePage)
+{
+    iconv_t cd = iconv_open(codePage, "UTF-8");
+    if (cd == iconv_t(-1))
+        return {};
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 4 + 16, '\0');
+    char *src = in.data(), *dst = out.data();
+    size_t srcLeft = size_t(in.size()), dstLeft = size_t(out.size());
+    const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1);
+    iconv_close(cd);
+    return ok ? out.left(out.size() - qsizetype(dstLeft)) : QByteArray();
 }
 
 QString units(std::initializer_list<char16_t> codes)
@@ -53,6 +69,7 @@ private slots:
     {
         // Tests run under C.UTF-8, so the locale's code page is UTF-8.
         setAnsiCodePage(QString());
+        app().chinese = false;
         m_path = m_env.path(QStringLiteral("file%1.txt").arg(++m_fileNumber));
     }
 
@@ -227,8 +244,10 @@ private slots:
             << hex("fffe4100") << 1 << "" << units({0xFFFD, 0xFFFD, 'A', 0}) << 1;
         QTest::newRow("UTF-32 LE read as UTF-16 LE")
             << hex("fffe000041000000") << 2 << "" << units({0xFEFF, 0, 'A', 0}) << 2;
-        QTest::newRow("UTF-8 without mark detected is ANSI (CP1252)")
-            << hex("636166c3a9") << -1 << "CP1252" << u"cafÃ©"_qs << 0;
+        QTest::newRow("UTF-8 without mark detected is UTF-8 (CP1252 set)")
+            << hex("636166c3a9") << -1 << "CP1252" << u"café"_qs << 0;
+        QTest::newRow("UTF-8 without mark asked as ANSI (CP1252)")
+            << hex("636166c3a9") << 0 << "CP1252" << u"cafÃ©"_qs << 0;
         QTest::newRow("GBK without mark detected is ANSI (GBK)")
             << hex("d6d0cec461") << -1 << "GBK" << u"中文a"_qs << 0;
     }
@@ -244,6 +263,76 @@ private slots:
         int encoding = asked;
         QCOMPARE(readTextFile(m_path, encoding), text);
         QCOMPARE(encoding, reported);
+    }
+
+    // Files without a mark, read with detection: well-formed UTF-8 is UTF-8
+    // whatever the code page; other bytes go to the code page, which for the
+    // locale's UTF-8 is the Windows code page of the interface language.
+    void unmarkedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("codePage");
+        QTest::addColumn<bool>("chinese");
+        QTest::addColumn<QString>("text");
+        const QString chinese = u"中文笔记：编码测试，€ 和 𠀀。"_qs;
+        const QString western = u"Café Süß – naïve « déjà » €5"_qs;
+        const QString ascii = u"plain ASCII, nothing more\r\n"_qs;
+        QTest::newRow("Chinese UTF-8, Chinese interface")
+            << encoded(chinese, "UTF-8") << "" << true << chinese;
+        QTest::newRow("Chinese UTF-8, English interface")
+            << encoded(chinese, "UTF-8") << "" << false << chinese;
+        const QString gbkText = u"中文笔记：编码测试。"_qs; // GBK has no 𠀀 or €
+        QTest::newRow("Chinese GBK, Chinese interface")
+            << encoded(gbkText, "GBK") << "" << true << gbkText;
+        QTest::newRow("Chinese GB18030, Chinese interface")
+            << encoded(chinese, "GB18030") << "" << true << chinese;
+        QTest::newRow("Chinese GBK, code page GBK")
+            << encoded(gbkText, "GBK") << "GBK" << false << gbkText;
+        QTest::newRow("Chinese UTF-8, code page GBK")
+            << encoded(chinese, "UTF-8") << "GBK" << true << chinese;
+        QTest::newRow("Western windows-1252, English interface")
+            << encoded(western, "WINDOWS-1252") << "" << false << western;
+        QTest::newRow("Western UTF-8, English interface")
+            << encoded(western, "UTF-8") << "" << false << western;
+        QTest::newRow("Western UTF-8, code page CP1252")
+            << encoded(western, "UTF-8") << "CP1252" << false << western;
+        QTest::newRow("ASCII, Chinese interface") << ascii.toLatin1() << "" << true << ascii;
+        QTest::newRow("ASCII, code page GBK") << ascii.toLatin1() << "GBK" << false << ascii;
+        // A code page named UTF-8 is taken at its word.
+        QTest::newRow("windows-1252 bytes, code page UTF-8")
+            << hex("436166e9") << "UTF-8" << false << units({'C', 'a', 'f', 0xFFFD});
+    }
+    void unmarkedFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, codePage);
+        QFETCH(bool, chinese);
+        QFETCH(QString, text);
+        app().chinese = chinese;
+        setAnsiCodePage(codePage);
+        QVERIFY(putBytes(m_path, bytes));
+        int encoding = EncodingDetect;
+        const QString read = readTextFile(m_path, encoding);
+        app().chinese = false;
+        QCOMPARE(read, text);
+        QCOMPARE(encoding, EncodingAnsi);
+    }
+    void unmarkedTextCodePageName()
+    {
+        app().chinese = true;
+        QCOMPARE(unmarkedTextCodePage(), QStringLiteral("GB18030"));
+        app().chinese = false;
+        QCOMPARE(unmarkedTextCodePage(), QStringLiteral("WINDOWS-1252"));
+        setAnsiCodePage(QStringLiteral("GBK"));
+        QCOMPARE(unmarkedTextCodePage(), QStringLiteral("GBK"));
+    }
+    // Hand-over files are read with the code page asked for, not guessed.
+    void askedAnsiIsNotGuessed()
+    {
+        setAnsiCodePage(QString());
+        QVERIFY(putBytes(m_path, hex("436166e9")));
+        int encoding = EncodingAnsi;
+        QCOMPARE(readTextFile(m_path, encoding), units({'C', 'a', 'f', 0xFFFD}));
     }
 
     void shortFiles_data()
@@ -267,11 +356,12 @@ private slots:
         QTest::newRow("UTF-16 BE odd length") << hex("feff004142") << -1 << u"A"_qs << 3;
         QTest::newRow("UTF-16 BE odd, no mark") << hex("004142") << 3 << u"A"_qs << 3;
         QTest::newRow("UTF-16 BE one byte") << hex("41") << 3 << QString() << 3;
-        // Marks cut short are no marks: the bytes are text.
-        QTest::newRow("two thirds of the UTF-8 mark") << hex("efbb") << -1 << units({0xFFFD}) << 0;
-        QTest::newRow("half a UTF-16 mark") << hex("fe") << -1 << units({0xFFFD}) << 0;
+        // Marks cut short are no marks: the bytes are text, and not being
+        // UTF-8 they are read in windows-1252 (the English interface's page).
+        QTest::newRow("two thirds of the UTF-8 mark") << hex("efbb") << -1 << u"ï»"_qs << 0;
+        QTest::newRow("half a UTF-16 mark") << hex("fe") << -1 << u"þ"_qs << 0;
         QTest::newRow("three quarters of the UTF-32 BE mark")
-            << hex("0000fe") << -1 << units({0, 0, 0xFFFD}) << 0;
+            << hex("0000fe") << -1 << units({0, 0, 0xFE}) << 0;
         QTest::newRow("UTF-32 LE with text") << hex("fffe000041000000") << -1 << QString() << 4;
         QTest::newRow("UTF-32 BE with text") << hex("0000feff00000041") << -1 << QString() << 5;
         QTest::newRow("UTF-32 LE asked") << hex("41000000") << 4 << QString() << 4;
@@ -653,7 +743,26 @@ private slots:
         int encoding = -1;
         QCOMPARE(readTextFile(m_path, encoding), QString());
         QCOMPARE(encoding, -1);
+        TextReadProblem problem = TextReadProblem::None;
+        QCOMPARE(readTextFile(m_path, encoding, problem), QString());
+        QCOMPARE(problem, TextReadProblem::TooLarge);
         QVERIFY(file.remove());
+    }
+
+    void readProblems()
+    {
+        TextReadProblem problem = TextReadProblem::TooLarge;
+        int encoding = -1;
+        QCOMPARE(readTextFile(m_env.path("missing.txt"), encoding, problem), QString());
+        QCOMPARE(problem, TextReadProblem::CannotOpen);
+        QCOMPARE(readTextFile(m_env.path(QString()), encoding, problem), QString());
+        QCOMPARE(problem, TextReadProblem::CannotOpen); // a folder
+        QVERIFY(putBytes(m_path, QByteArray()));
+        QCOMPARE(readTextFile(m_path, encoding, problem), QString());
+        QCOMPARE(problem, TextReadProblem::None); // empty is no problem
+        QVERIFY(putBytes(m_path, "text"));
+        QCOMPARE(readTextFile(m_path, encoding, problem), QStringLiteral("text"));
+        QCOMPARE(problem, TextReadProblem::None);
     }
 
     void binaryData_data()

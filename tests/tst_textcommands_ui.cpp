@@ -2,10 +2,13 @@
 // Lines on the window's real boxes: what each does to the text and the
 // selection, which box it acts on, and what can be undone.
 
+#include "startup/appstate.h"
 #include "startup/clock.h"
+#include "startup/settingskeys.h"
 #include "textwindowfixture.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace zettors;
 using namespace zettors::test;
@@ -220,6 +223,18 @@ private slots:
         QCOMPARE(record()->text(), QStringLiteral("  Hello world\r\n\r\nnext"));
         QVERIFY(changed.count() >= 1);
         QVERIFY(!record()->canUndo());
+    }
+
+    // Storing as typed does not change what the command does on request.
+    void trimTextTidiesWhenStoringDoesNot()
+    {
+        QTemporaryDir folder;
+        app().settingsFile = folder.filePath(QStringLiteral("zettors.ini"));
+        writeSetting(Setting::tidyText, QStringLiteral("0"));
+        recordWith(QStringLiteral("  Hello   world  \r\n\r\n\r\n\r\nnext\r\n"), 0, 0);
+        entry(TextCommands::TrimText)->trigger();
+        app().settingsFile.clear();
+        QCOMPARE(record()->text(), QStringLiteral("  Hello world\r\n\r\nnext"));
     }
 
     // --- Join Lines and Compress Lines ----------------------------------------------------

@@ -280,15 +280,64 @@ private slots:
         QCOMPARE(r.rows.first().title, QString("t32770"));
     }
 
-    void sqlShape()
+    // Title, body and link are all searched; the keyword is a bound value,
+    // never SQL text; by title, then newest first.
+    void searchesEveryCheckedColumn()
     {
+        SnippetFixture db;
+        db.addRow("zulu", "", "2024-01-01 00:00:00", "", "/x/y.txt");
+        db.addRow("mike", "has x in it", "2024-01-02 00:00:00");
+        db.addRow("alpha x", "", "2024-01-03 00:00:00");
+        db.addRow("none", "nothing", "2024-01-04 00:00:00");
+        db.addRow("Alpha x", "", "2024-01-05 00:00:00");
         TitleQuery q = query("x", kWithText);
         q.orderByTitle = true;
-        const QString sql = titleQuerySql("a\"b", q);
-        QVERIFY(sql.startsWith("SELECT ID, ZTHEAD FROM \"a\"\"b\" WHERE (\"ZTHEAD\" LIKE ?1 OR "
-                               "\"ZTTEXT\" LIKE ?1 OR \"ZTLINK\" LIKE ?1) ORDER BY ZTTYPE DESC, "));
-        QVERIFY(sql.endsWith("ZTDATE DESC, ID DESC LIMIT 32767"));
-        QVERIFY(!sql.contains("x"));
+        TitleQueryResult r = dbQuery(db.conn(), q);
+        QVERIFY(!r.error.isError());
+        QCOMPARE(titles(r), (QStringList{"Alpha x", "alpha x", "mike", "zulu"}));
+        q.columns = kTitleAndLink;
+        QCOMPARE(titles(dbQuery(db.conn(), q)), (QStringList{"Alpha x", "alpha x", "zulu"}));
+        q.keyword = searchKeyword("x' OR '1'='1");
+        r = dbQuery(db.conn(), q);
+        QVERIFY(!r.error.isError());
+        QVERIFY(r.rows.isEmpty());
+    }
+
+    // Order by Title follows the interface language's collation: accents
+    // and letter case sort beside the plain letter, Chinese by its reading.
+    void titleOrderFollowsTheLanguage_data()
+    {
+        QTest::addColumn<bool>("chinese");
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("English")
+            << false << QStringList{"zebra", "Émile", "Apfelsine", "écrire", "Äpfel", "apfel"}
+            << QStringList{"apfel", "Äpfel", "Apfelsine", "écrire", "Émile", "zebra"};
+        QTest::newRow("Chinese by pinyin") << true
+                                           << QStringList{QString::fromUtf8("中国"),
+                                                          QString::fromUtf8("上海"),
+                                                          QString::fromUtf8("阿里"),
+                                                          QString::fromUtf8("北京")}
+                                           << QStringList{QString::fromUtf8("阿里"),
+                                                          QString::fromUtf8("北京"),
+                                                          QString::fromUtf8("上海"),
+                                                          QString::fromUtf8("中国")};
+    }
+    void titleOrderFollowsTheLanguage()
+    {
+        QFETCH(bool, chinese);
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, expected);
+        app().chinese = chinese;
+        SnippetFixture db;
+        for (const QString &title : given)
+            db.addRow(title, "", "2024-01-01 00:00:00");
+        db.addRow("zz pinned", "", "2020-01-01 00:00:00", "20240101000000");
+        TitleQuery q = query("");
+        q.orderByTitle = true;
+        const TitleQueryResult r = dbQuery(db.conn(), q);
+        QVERIFY2(!r.error.isError(), qPrintable(r.error.description));
+        QCOMPARE(titles(r), QStringList{"zz pinned"} + expected);
     }
 
     void hostileTableName()

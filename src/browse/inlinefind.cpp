@@ -24,7 +24,8 @@ QString firstLine(const QString &text)
 
 } // namespace
 
-InlineSearch searchInline(const QString &crlfText, const QString &pattern, int limit)
+InlineSearch searchInline(const QString &crlfText, const QString &pattern, int limit,
+                          const std::function<bool()> &keepGoing)
 {
     InlineSearch result;
     const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
@@ -44,18 +45,34 @@ InlineSearch searchInline(const QString &crlfText, const QString &pattern, int l
         const QStringView line = text.mid(lineStart, lineEnd - lineStart);
         // On an empty line every match is empty, and empty matches are not listed.
         if (!line.isEmpty()) {
+            if (keepGoing && !keepGoing()) {
+                result.outcome = InlineSearch::Outcome::Stopped;
+                return result;
+            }
             QRegularExpressionMatchIterator it = expression.globalMatch(line);
-            while (it.hasNext()) {
-                const QRegularExpressionMatch match = it.next();
+            // Lists a match; false when the list is already full.
+            auto take = [&](const QRegularExpressionMatch &match) {
                 const QStringView found = match.capturedView();
                 if (found.isEmpty())
-                    continue;
+                    return true;
                 if (result.matches.size() >= limit) {
                     result.outcome = InlineSearch::Outcome::TooMany;
-                    return result;
+                    return false;
                 }
                 result.matches.append(
                     {static_cast<int>(lineStart + match.capturedStart()), found.toString()});
+                return true;
+            };
+            while (it.hasNext()) {
+                // next() runs the engine for the match after this one; the
+                // one already found is kept when the search stops here.
+                if (keepGoing && !keepGoing()) {
+                    if (take(it.peekNext()))
+                        result.outcome = InlineSearch::Outcome::Stopped;
+                    return result;
+                }
+                if (!take(it.next()))
+                    return result;
             }
         }
         if (last)
@@ -87,6 +104,11 @@ QString inlineFoundText(int count)
 QString tooManyMatchesText()
 {
     return L("Too many matches.", "匹配结果过多，请尝试修改查找条件。");
+}
+
+QString searchStoppedText()
+{
+    return L("Search stopped: the pattern takes too long", "查找已停止：表达式耗时过长");
 }
 
 int findPreviousItem(const QList<int> &offsets, int caret)

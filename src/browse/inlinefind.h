@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace zettors
 {
 
@@ -12,6 +14,8 @@ namespace zettors
 
 // The result list holds at most this many matches.
 inline constexpr int MaxInlineMatches = 32767;
+// A search that runs longer than this stops with the matches found so far.
+inline constexpr int InlineFindBudgetMs = 2000;
 
 struct InlineMatch {
     int offset = 0; // 0-based, in the whole CR LF text
@@ -25,6 +29,7 @@ struct InlineSearch {
         Done,       // every match listed (possibly none)
         TooMany,    // the list is full; the matches stop at the limit
         BadPattern, // the pattern does not compile; nothing listed
+        Stopped,    // keepGoing said no; the matches found until then
     };
     Outcome outcome = Outcome::Done;
     QList<InlineMatch> matches;
@@ -35,8 +40,13 @@ struct InlineSearch {
 // Empty matches are left out. A match's offset is where the engine found it:
 // the line's start plus the match's place in the line. At most `limit`
 // matches are listed; a further one makes the outcome TooMany.
+// keepGoing, when given, is asked before every step of the engine (each line
+// and each further match); false ends the search as Stopped. A pattern that
+// backtracks without end costs the engine its step limit on every line, so
+// a step stays short while a whole search can take minutes.
 InlineSearch searchInline(const QString &crlfText, const QString &pattern,
-                          int limit = MaxInlineMatches);
+                          int limit = MaxInlineMatches,
+                          const std::function<bool()> &keepGoing = {});
 
 // A result item's text: the offset in decimal, " > ", the match text.
 QString inlineItemText(const InlineMatch &match);
@@ -49,6 +59,8 @@ QString inlineItemMatchText(const QString &itemText);
 QString inlineFoundText(int count);
 // The status text when the matches outgrow the list.
 QString tooManyMatchesText();
+// The status text when a search ran out of time or was stopped with Esc.
+QString searchStoppedText();
 
 // The item Find Previous chooses: the last whose offset is smaller than the
 // caret, else the last item. Find Next: the first whose offset is greater

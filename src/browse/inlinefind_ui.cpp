@@ -7,13 +7,17 @@
 #include "ui/ucstatus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+
+#include <memory>
 
 namespace zettors
 {
@@ -27,6 +31,44 @@ QString arrayName(const char *name, int index)
 {
     return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);
 }
+
+// While a long search runs, the window repaints but takes no input: Esc
+// stops the search, every other key and click is dropped (acting on them
+// mid-search would change the text being searched).
+class SearchInputGuard final : public QObject
+{
+public:
+    SearchInputGuard() { qApp->installEventFilter(this); }
+    ~SearchInputGuard() override { qApp->removeEventFilter(this); }
+    bool escPressed = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+                escPressed = true;
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::Drop:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+// Past this, a running search looks at the window's events between steps.
+constexpr qint64 kPollEveryMs = 30;
 
 } // namespace
 
@@ -112,17 +154,41 @@ void InlineFind::doInlineSearch()
     m_window.state().inlinePattern = pattern;
     list->setEnabled(false);
 
-    const InlineSearch found = searchInline(m_window.txtTarget()->text(), pattern);
+    // A search normally ends long before the first look at the events. One
+    // that takes longer keeps the window painted and can be stopped with Esc;
+    // at the time budget it stops by itself.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastPoll = 0;
+    std::unique_ptr<SearchInputGuard> guard;
+    const auto keepGoing = [&] {
+        const qint64 elapsed = clock.elapsed();
+        if (elapsed >= timeBudgetMs)
+            return false;
+        if (elapsed - lastPoll >= kPollEveryMs) {
+            lastPoll = elapsed;
+            if (!guard)
+                guard = std::make_unique<SearchInputGuard>();
+            QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        }
+        return !(guard && guard->escPressed);
+    };
+    const InlineSearch found =
+        searchInline(m_window.txtTarget()->text(), pattern, MaxInlineMatches, keepGoing);
+    guard.reset();
+    const bool stopped = found.outcome == InlineSearch::Outcome::Stopped;
+    if (stopped && found.matches.isEmpty())
+        m_window.ucStatusLeft->setCaption(searchStoppedText());
     // A pattern that does not compile ends the search without a word.
     if (found.outcome == InlineSearch::Outcome::BadPattern || found.matches.isEmpty())
         return;
     fillResults(found.matches);
 
-    // The list keeps the first matches when there are more than it holds;
-    // the status says that the rest are missing.
-    const QString status = found.outcome == InlineSearch::Outcome::TooMany
-                               ? tooManyMatchesText()
-                               : inlineFoundText(static_cast<int>(found.matches.size()));
+    // The list keeps the first matches when there are more than it holds or
+    // the search stopped early; the status says that the rest are missing.
+    const QString status = found.outcome == InlineSearch::Outcome::TooMany ? tooManyMatchesText()
+                           : stopped ? searchStoppedText()
+                                     : inlineFoundText(static_cast<int>(found.matches.size()));
     m_window.showInlineResults(true);
     list->setEnabled(true);
     makeCurrent(0);
@@ -150,7 +216,9 @@ void InlineFind::lstInLineSrch_Click()
     const QString match = inlineItemMatchText(item->text());
     RecordTextBox *box = m_window.txtTarget();
     box->setSelection(offset, static_cast<int>(match.size()));
-    box->scrollCaret();
+    // In the middle of the pane, with the lines around it to read, rather
+    // than on its bottom line.
+    box->centreCaret();
     box->setFocus(Qt::OtherFocusReason);
 }
 
@@ -243,12 +311,14 @@ void InlineFind::lstInLineSrch_MouseDown(Qt::MouseButton button, const QPoint &p
     QListWidget *list = m_window.lstInLineSrch;
     if (button != Qt::RightButton || list->count() == 0)
         return;
-    if (QListWidgetItem *item = list->itemAt(pos)) {
-        if (!item->isSelected())
-            list->clearSelection();
-        makeCurrent(list->row(item));
-        item->setSelected(true);
-    }
+    // Below the last result there is nothing to copy: no menu there.
+    QListWidgetItem *item = list->itemAt(pos);
+    if (!item)
+        return;
+    if (!item->isSelected())
+        list->clearSelection();
+    makeCurrent(list->row(item));
+    item->setSelected(true);
     openPopup(mnu_ilsPopUp, list->viewport()->mapToGlobal(pos));
 }
 

@@ -61,6 +61,8 @@ public:
 
     // Opens a popup menu at a global position; tests replace it.
     std::function<void(QMenu *menu, const QPoint &global)> openPopup;
+    // How long one search may run before it stops with what it found.
+    int timeBudgetMs = InlineFindBudgetMs;
 
     QAction *mnu_find[3] = {};
     QAction *mnu_ilsCopyCmds[2] = {};

@@ -1,5 +1,6 @@
 #include "browse/recorddisplay_ui.h"
 
+#include "browse/keywordhits.h"
 #include "browse/sourcelink.h"
 #include "browse/titlelist_ui.h"
 #include "editing/recordio_ui.h"
@@ -33,6 +34,19 @@ QString dateLabelText(const QString &generalDate)
     return stored.isEmpty() ? generalDate : stored.left(16);
 }
 
+void markKeywordHits(RecordTextBox *box, const QString &keyword, bool bringIntoView)
+{
+    const QList<TextSpan> hits =
+        keyword.isEmpty() ? QList<TextSpan>() : keywordHits(box->boxText(), keyword);
+    QList<QPair<int, int>> places;
+    places.reserve(hits.size());
+    for (const TextSpan &hit : hits)
+        places.append({hit.start, hit.length});
+    box->markPlaces(places);
+    if (bringIntoView && !hits.isEmpty())
+        box->centreOn(hits.first().start);
+}
+
 RecordDisplay::RecordDisplay(frmMain &window, TitleList &list)
     : QObject(&window), m_window(window), m_list(list)
 {
@@ -45,6 +59,12 @@ RecordDisplay::RecordDisplay(frmMain &window, TitleList &list)
     window.mnu_top[11]->setVisible(false);
 
     connect(&list, &TitleList::itemMadeCurrent, this, &RecordDisplay::lstHeads_Click);
+    // A search that keeps the shown record leaves its text and caret alone;
+    // only the marks follow the new keyword.
+    connect(&list, &TitleList::searched, this, [this] {
+        if (m_window.state().showsStoredRecord())
+            markKeywordHits(txtTarget(), m_list.fullTextKeyword(), false);
+    });
 }
 
 RecordTextBox *RecordDisplay::txtTarget() const
@@ -109,6 +129,7 @@ void RecordDisplay::showRecord(qint32 id)
     RecordTextBox *target = txtTarget();
     target->setBoxText(displayText(record.title, record.text));
     state.setDisplayedRecord(id);
+    markKeywordHits(target, m_list.fullTextKeyword(), true);
 
     state.modified = false;
     m_window.mnu_top[3]->setEnabled(false);

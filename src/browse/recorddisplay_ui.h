@@ -50,6 +50,12 @@ private:
 // otherwise the text alone.
 QString displayText(const QString &title, const QString &text);
 
+// Marks where the literal parts of a full-text search keyword occur in the
+// box (replacing earlier marks) and, with bringIntoView, puts the caret on the
+// first of them in the middle of the box. An empty keyword (the search did
+// not look into the bodies) leaves no marks.
+void markKeywordHits(RecordTextBox *box, const QString &keyword, bool bringIntoView);
+
 // The date label's form of a stored date: "yyyy-mm-dd hh:mm". Text that is
 // not a date is shown as it is.
 QString dateLabelText(const QString &generalDate);

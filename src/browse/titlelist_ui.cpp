@@ -226,6 +226,7 @@ void TitleList::getRecSet()
     m_window.ucStatusLeft->setCaption(
         searchStatusText(count(), dataSourceName(), app().conn.table));
     m_window.placeBoxFrames();
+    emit searched();
 }
 
 bool TitleList::dbQuery(QString &keyword)
@@ -237,6 +238,10 @@ bool TitleList::dbQuery(QString &keyword)
     query.keyword = keyword;
     query.orderByTitle = orderByTitle();
     query.oldestFirst = m_window.chkSort->isChecked();
+    // Set before the fill, which shows the first record.
+    m_fullTextKeyword = query.columns.contains(QLatin1String("ZTTEXT"), Qt::CaseInsensitive)
+                            ? keyword
+                            : QString();
     const TitleQueryResult result = zettors::dbQuery(app().conn, query);
     // Rows read before an error are listed, as a fill that stopped part-way.
     fillTitleList(result.rows);
@@ -261,7 +266,7 @@ void TitleList::fillTitleList(const QList<TitleRow> &rows)
     bool shownIsListed = false;
     const qint32 shownId = currentRecordId();
     for (const TitleRow &row : rows) {
-        items.append({row.title, row.id});
+        items.append({row.title, row.id, row.pinned});
         if (row.id == shownId)
             shownIsListed = true;
     }

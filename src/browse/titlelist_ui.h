@@ -73,6 +73,9 @@ public:
     void mnu_InstantSrch_Click();
 
     const FieldMenu &fields() const { return m_fields; }
+    // The keyword of the search that filled the list when that search
+    // looked into the record bodies; empty otherwise.
+    QString fullTextKeyword() const { return m_fullTextKeyword; }
     // true when the record behind the search's Full Text Search entry is
     // checked (entry 2).
     bool fullTextSearch() const;
@@ -100,6 +103,8 @@ public:
 
 signals:
     void itemMadeCurrent();
+    // A search from the search box has refilled the list.
+    void searched();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -113,6 +118,7 @@ private:
 
     frmMain &m_window;
     FieldMenu m_fields;
+    QString m_fullTextKeyword;
     bool m_quiet = false; // no itemMadeCurrent while items are being removed
 };
 

@@ -3,6 +3,8 @@
 #include "startup/bilingual.h"
 #include "startup/blanks.h"
 #include "store/searchindex.h"
+#include "store/searchindexbuilder.h"
+#include "store/sqlfunctions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +67,10 @@ QString likePattern(const QString &keyword)
 namespace
 {
 
+// Records with any type sort before those without (ZTTYPE DESC puts empty
+// and null last).
+constexpr char kPinnedColumn[] = "coalesce(ZTTYPE, '') <> ''";
+
 QString conditionOf(const TitleQuery &query)
 {
     QStringList terms;
@@ -75,9 +81,12 @@ QString conditionOf(const TitleQuery &query)
 
 QString orderOf(const TitleQuery &query)
 {
-    // Titles sort alphabetically, as people read them, not by code point.
+    // Titles sort as people of the interface language read them, not by
+    // code point.
     const QString byTitle =
-        query.orderByTitle ? QStringLiteral("ZTHEAD COLLATE NOCASE ASC, ") : QString();
+        query.orderByTitle
+            ? QStringLiteral("ZTHEAD COLLATE %1 ASC, ").arg(QLatin1String(kTitleCollation))
+            : QString();
     return QStringLiteral("ORDER BY ZTTYPE DESC, %1ZTDATE %2, ID DESC LIMIT %3")
         .arg(byTitle, query.oldestFirst ? QStringLiteral("ASC") : QStringLiteral("DESC"),
              QString::number(kMaxTitleRows));
@@ -87,30 +96,30 @@ QString orderOf(const TitleQuery &query)
 
 QString titleQuerySql(const QString &table, const TitleQuery &query)
 {
-    return QStringLiteral("SELECT ID, ZTHEAD FROM %1 WHERE (%2) %3")
+    return QStringLiteral("SELECT ID, ZTHEAD, %1 FROM %2 WHERE (%3) %4")
+        .arg(QLatin1String(kPinnedColumn))
         .arg(quoteIdentifier(table), conditionOf(query), orderOf(query));
 }
 
-QString indexedTitleQuerySql(const QString &table, const TitleQuery &query)
+QString indexedTitleQuerySql(const QString &table, const TitleQuery &query, SearchIndexKind kind)
 {
     // CROSS JOIN keeps the candidates first: each is one lookup by ID, where
     // a walk of the list index would read every row.
-    const QString index = quoteIdentifier(searchIndexName(table));
-    return QStringLiteral("SELECT ID, ZTHEAD FROM (SELECT rowid AS ztcandidate FROM %1 WHERE %1 "
-                          "MATCH ?2) CROSS JOIN %2 ON ID = ztcandidate WHERE (%3) %4")
-        .arg(index, quoteIdentifier(table), conditionOf(query), orderOf(query));
+    return QStringLiteral("SELECT ID, ZTHEAD, %1 FROM (%2) CROSS JOIN %3 ON ID = ztcandidate "
+                          "WHERE (%4) %5")
+        .arg(QLatin1String(kPinnedColumn), searchIndexCandidatesSql(table, kind),
+             quoteIdentifier(table), conditionOf(query),
+             orderOf(query));
 }
 
 bool searchIndexServes(const TitleQuery &query)
 {
     const QStringList covered = searchIndexColumns();
-    bool body = false;
     for (const QString &column : query.columns) {
         if (!covered.contains(column, Qt::CaseInsensitive))
             return false;
-        body = body || column.compare(QLatin1String("ZTTEXT"), Qt::CaseInsensitive) == 0;
     }
-    return body;
+    return !query.columns.isEmpty();
 }
 
 namespace
@@ -119,13 +128,16 @@ namespace
 // Taking a candidate from the index and testing it costs about twice as much
 // as testing one row in the scan (measured: 1.6-3 us against 0.8-1.8 us).
 constexpr qint64 kCandidateCost = 2;
+// Rows behind the index that make a search ask for a catch-up.
+constexpr qint64 kBacklogForCatchUp = 1000;
 
 // Whether the index's candidates are cheaper than the scan. A scan in list
 // order stops after the list's capacity of matches, so for a word in many
 // records it reads only a part of the table, while every candidate costs a
 // lookup and the sort; that scan order exists for the usual order only
 // (newest first, not by title). Counts candidates up to the break-even point.
-bool indexPays(Connection &db, const QString &table, const TitleQuery &query, const QString &match)
+bool indexPays(Connection &db, const QString &table, const TitleQuery &query,
+               const SearchIndexPlan &plan)
 {
     qint64 rows = 0;
     {
@@ -141,13 +153,7 @@ bool indexPays(Connection &db, const QString &table, const TitleQuery &query, co
         limit = std::min<qint64>(limit, qint64(std::sqrt(double(kMaxTitleRows) * double(rows) /
                                                          double(kCandidateCost))));
     limit = std::max<qint64>(limit, 64);
-    Statement count(
-        db,
-        QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT ?)")
-            .arg(quoteIdentifier(searchIndexName(table))),
-        {match, limit});
-    // An error here shows again in the indexed query, which handles it.
-    return !count.next() || count.integer(0) < limit;
+    return countSearchIndexCandidates(db, table, plan, limit) < limit;
 }
 
 } // namespace
@@ -180,18 +186,30 @@ TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, b
         return result;
     }
     const QString pattern = likePattern(query.keyword);
-    if (searchIndexServes(query) && searchIndexReady(db.path(), conn.table)) {
-        const QString match = searchIndexMatch(pattern);
-        if (!match.isEmpty() && indexPays(db, conn.table, query, match)) {
-            Statement rows(db, indexedTitleQuerySql(conn.table, query), {pattern, match});
+    bool indexSound = searchIndexServes(query) && searchIndexReady(db.path(), conn.table);
+    if (indexSound && !hasSearchIndex(db, conn.table)) {
+        // Dropped or changed by another program: scan until it is rebuilt.
+        indexSound = false;
+        if (!db.error().isError())
+            setSearchIndexReady(db.path(), conn.table, false);
+    }
+    if (indexSound) {
+        // Far behind (many writes by other programs, say): catch up.
+        if (searchIndexBacklog(db, conn.table, kBacklogForCatchUp) >= kBacklogForCatchUp)
+            requestSearchIndexBuild(conn.connString, conn.table);
+        const SearchIndexPlan plan = searchIndexPlan(pattern);
+        if (plan.kind != SearchIndexKind::None && indexPays(db, conn.table, query, plan)) {
+            Statement rows(db, indexedTitleQuerySql(conn.table, query, plan.kind),
+                           {pattern, plan.match});
             while (rows.next())
-                result.rows.append(TitleRow{qint32(rows.integer(0)), rows.text(1)});
+                result.rows.append(
+                    TitleRow{qint32(rows.integer(0)), rows.text(1), rows.integer(2) != 0});
             if (rows.isValid() && !rows.hasError()) {
                 if (usedIndex)
                     *usedIndex = true;
                 return result;
             }
-            // Dropped by another program or damaged: scan until it is rebuilt.
+            // Damaged: scan until it is rebuilt.
             if (db.error().number != kErrBusy)
                 setSearchIndexReady(db.path(), conn.table, false);
             result.rows.clear();
@@ -204,7 +222,7 @@ TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, b
     }
     // A null title is listed as an empty item rather than ending the list there.
     while (rows.next())
-        result.rows.append(TitleRow{qint32(rows.integer(0)), rows.text(1)});
+        result.rows.append(TitleRow{qint32(rows.integer(0)), rows.text(1), rows.integer(2) != 0});
     if (rows.hasError())
         result.error = db.error();
     return result;

@@ -6,6 +6,7 @@
 
 #include "startup/connstring.h"
 #include "store/engine.h"
+#include "store/searchindex.h"
 
 #include <QList>
 #include <QString>
@@ -50,19 +51,21 @@ struct TitleQuery {
     bool oldestFirst = false;  // the date direction: ascending when set
 };
 
-// The statement and its one parameter (the pattern, bound as ?1).
+// The statement and its one parameter (the pattern, bound as ?1). It
+// selects ID, ZTHEAD and whether the record leads the list (a non-empty ZTTYPE).
 QString titleQuerySql(const QString &table, const TitleQuery &query);
-// The same query taking its candidates from the table's search index: the
-// pattern is ?1, the index's MATCH expression (searchIndexMatch) ?2. Same rows,
-// same order as titleQuerySql.
-QString indexedTitleQuerySql(const QString &table, const TitleQuery &query);
-// The search index can serve the query: the body is searched and every
-// searched column is one the index covers.
+// The same query taking its candidates from the table's search index of that
+// kind: the pattern is ?1, the index's MATCH expression (searchIndexPlan) ?2.
+// Same rows, same order as titleQuerySql.
+QString indexedTitleQuerySql(const QString &table, const TitleQuery &query, SearchIndexKind kind);
+// The search index can serve the query: every searched column is one the
+// index covers (titles only, too).
 bool searchIndexServes(const TitleQuery &query);
 
 struct TitleRow {
     qint32 id = 0;
     QString title;
+    bool pinned = false; // ZTTYPE holds something: the row leads the list
 };
 
 struct TitleQueryResult {
@@ -71,9 +74,10 @@ struct TitleQueryResult {
     QString messageText() const; // "dbQuery: description (number)"; empty without error
 };
 // Runs the title query on its own connection; at most kMaxTitleRows rows.
-// Through the search index when it is ready, serves the columns, the keyword
-// has a run of three characters and the candidates are few enough to beat the
-// scan; else, or when the index fails, by scanning. usedIndex (optional)
+// Through the search index when it is sound, serves the columns, the keyword
+// has a run of three characters (or one or two Chinese, Japanese or Korean
+// ones) and the candidates are few enough to beat the scan; else, or when the
+// index fails, by scanning. usedIndex (optional)
 // tells which.
 TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, bool *usedIndex);
 TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query);

@@ -4,12 +4,14 @@
 #include "resources/stringtable.h"
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
+#include "store/records.h"
 #include "ui/fontchoice.h"
 #include "ui/frmmain.h"
 #include "ui/recordtextbox.h"
 #include "ui/twips.h"
 #include "ui/windowservices.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,9 +30,9 @@ namespace zettors
 namespace
 {
 
-constexpr int kVersionMajor = 0;
-constexpr int kVersionMinor = 1;
-constexpr int kVersionRevision = 0;
+constexpr int kVersionMajor = ZETTORS_VERSION_MAJOR;
+constexpr int kVersionMinor = ZETTORS_VERSION_MINOR;
+constexpr int kVersionRevision = ZETTORS_VERSION_PATCH;
 
 // Designed geometry, twips.
 constexpr int kPageLeft = 150;
@@ -166,6 +168,7 @@ frmHelp::frmHelp(frmMain &main) : QDialog(&main), m_main(main)
     m_folderTag = app().conn.dbFolder;
     txtCnnStr1->setPlainText(app().conn.connString);
     m_tableTag = app().conn.table;
+    chkTidyText->setChecked(tidyTextWhenStoring());
     // 8. Labels in the Chinese character set when it is in use.
     setLabelCharset(this);
     // 9. The start tab.
@@ -227,11 +230,14 @@ void frmHelp::createControls()
     }
     picCanvas = named(new QWidget(page), QStringLiteral("picCanvas"));
     picCanvas->setAutoFillBackground(true);
-    setTwGeometry(picCanvas, 30, 3750, 5565, 1275);
+    // The preview gives up the page's last lines to the tidy-text choice.
+    setTwGeometry(picCanvas, 30, 3750, 5565, 975);
     picCanvas->installEventFilter(this);
     lblPreview = named(new QLabel(picCanvas), QStringLiteral("lblPreview"));
     lblPreview->setAlignment(Qt::AlignCenter);
     lblPreview->installEventFilter(this);
+    chkTidyText = named(new QCheckBox(page), QStringLiteral("chkTidyText"));
+    setTwGeometry(chkTidyText, 30, 4770, 5565, 255);
     connect(picColorPicker, &ColorChart::foreColorPicked, this, &frmHelp::setPreviewForeColor);
     connect(picColorPicker, &ColorChart::backColorPicked, this, &frmHelp::setPreviewBackColor);
     connect(cmdSetBank, &QPushButton::clicked, this, &frmHelp::cmdSetBank_Click);
@@ -336,6 +342,8 @@ void frmHelp::setCaptions()
     lblOptions[2]->setText(L("Display settings:", "显示设置:"));
     for (QLabel *label : lblOptions)
         label->adjustSize();
+    chkTidyText->setText(L("Tidy text when storing: trims blanks and indentation",
+                           "保存时整理文本：去除多余空白和缩进"));
     cmdOptOps[0]->setText(L("&OK", "确定(&O)"));
     cmdOptOps[1]->setText(L("&Cancel", "取消(&C)"));
     cmdOptOps[2]->setText(L("&Default", "默认(&D)"));

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -72,6 +73,7 @@ public:
     ColorChart *picColorPicker = nullptr;
     QWidget *picCanvas = nullptr;
     QLabel *lblPreview = nullptr;
+    QCheckBox *chkTidyText = nullptr; // the tidyText setting
     QPushButton *cmdOptOps[3] = {};
     QLabel *lblDonate = nullptr;
     QLabel *lblVersion = nullptr;

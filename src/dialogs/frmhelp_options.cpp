@@ -15,6 +15,7 @@
 #include "ui/ucstatus.h"
 #include "ui/windowservices.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -140,6 +141,8 @@ void frmHelp::okClicked()
     writeSetting(Setting::fontSize, QString::number(sizeIndex));
     writeSetting(Setting::foreColor, QString::number(colorValue(fore)));
     writeSetting(Setting::backColor, QString::number(colorValue(back)));
+    writeSetting(Setting::tidyText,
+                 chkTidyText->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 
     // 2. Another database folder.
     const QString folder = txtCnnStr0->text();

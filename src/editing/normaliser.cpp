@@ -296,6 +296,29 @@ QString trimText(const QString &text)
     return breakAndSqueeze(trimBeforeCr(breakAddressLists(text)));
 }
 
+QString keepShape(const QString &text)
+{
+    const char16_t *src = reinterpret_cast<const char16_t *>(text.utf16());
+    qsizetype n = text.size();
+    while (n > 0 && (src[n - 1] == Cr || src[n - 1] == Lf))
+        --n;
+    QString out;
+    out.reserve(n + n / 32 + 8);
+    qsizetype start = 0; // of the run copied next
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = src[i];
+        if (c != Cr && c != Lf)
+            continue;
+        out.append(QStringView(src + start, i - start));
+        out.append(u"\r\n");
+        if (c == Cr && i + 1 < n && src[i + 1] == Lf)
+            ++i;
+        start = i + 1;
+    }
+    out.append(QStringView(src + start, n - start));
+    return out;
+}
+
 // --- cleanCtrlChars -------------------------------------------------------
 
 // The rule goes through the text position by position and, when the

@@ -11,6 +11,11 @@ namespace zettors
 // for step (see normaliser.cpp). Line breaks come out as CR LF.
 QString trimText(const QString &text);
 
+// The text as typed, for storing without tidying: every line break (CR LF,
+// lone CR, lone LF) made CR LF and the line breaks at its end removed;
+// everything else, blanks and indentation included, stays.
+QString keepShape(const QString &text);
+
 // Replaces control characters, judged by their code in the ANSI code page,
 // by spaces, and characters that code page cannot encode by "?". The length
 // never changes.

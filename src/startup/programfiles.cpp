@@ -37,9 +37,21 @@ bool isSystemFolder(const QString &folder)
 
 } // namespace
 
-bool isPortableFolder(const QString &executableFolder)
+QString portableMarkerName()
+{
+    return QStringLiteral("portable");
+}
+
+bool isPortableFolder(const QString &executableFolder, const QString &programName)
 {
     if (executableFolder.isEmpty() || isSystemFolder(QDir::cleanPath(executableFolder)))
+        return false;
+    // A writable folder alone is no sign: a build folder or ~/bin is writable
+    // too, and a notebook there would vanish with the next clean.
+    const QDir folder(executableFolder);
+    const QFileInfo settings(folder.filePath(programName + QStringLiteral(".ini")));
+    const QFileInfo marker(folder.filePath(portableMarkerName()));
+    if (!settings.isFile() && !marker.isFile())
         return false;
     // access() also sees read-only mounts and access control lists.
     return ::access(QFile::encodeName(executableFolder).constData(), W_OK | X_OK) == 0;
@@ -54,7 +66,7 @@ ProgramFiles locateProgramFiles(const QString &executablePath)
     if (files.programName.isEmpty())
         files.programName = executable.fileName(); // a name that is all extension, ".zettors"
     const QString executableFolder = executable.path();
-    files.portable = isPortableFolder(executableFolder);
+    files.portable = isPortableFolder(executableFolder, files.programName);
     if (files.portable) {
         files.programFolder = executableFolder;
         files.settingsFile = executableFolder + u'/' + files.programName + QStringLiteral(".ini");

@@ -1,9 +1,10 @@
 #pragma once
 
-// Where the program keeps its files. A copy whose executable sits in a
-// writable folder is portable and keeps everything beside the executable; an
-// installed copy keeps its settings in the user's configuration folder and its
-// databases, log and hand-over file in the user's data folder.
+// Where the program keeps its files. A portable copy keeps everything beside
+// the executable; it is marked by its settings file (<name>.ini) or a file
+// named "portable" in the executable's folder, which must be writable. Any
+// other copy is installed: its settings live in the user's configuration
+// folder, its databases, log and hand-over file in the user's data folder.
 
 #include <QString>
 
@@ -20,8 +21,12 @@ struct ProgramFiles {
     QString handOverFile;
 };
 
-// Whether a copy whose executable is in this folder runs portable.
-bool isPortableFolder(const QString &executableFolder);
+// The file whose presence beside the executable makes a copy portable.
+QString portableMarkerName(); // "portable"
+
+// Whether the copy named `programName` whose executable is in this folder
+// runs portable.
+bool isPortableFolder(const QString &executableFolder, const QString &programName);
 
 // The locations for the executable at this path. Pure: creates nothing.
 ProgramFiles locateProgramFiles(const QString &executablePath);

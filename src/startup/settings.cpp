@@ -8,6 +8,7 @@
 #include <QList>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -179,6 +180,40 @@ void storeValue(QList<IniLine> &lines, const QString &section, const QString &ke
     insertAt(lastKeyLine + 1, key + u'=' + value);
 }
 
+// True when text, written back in encoding with the mark it came with, gives
+// exactly the file's bytes: nothing was replaced while decoding (bytes the
+// code page does not know, a file in another encoding without its mark). A
+// text of nothing but NULs holds no setting to lose.
+bool decodesCleanly(const QByteArray &bytes, const QString &text, int encoding, int markLength)
+{
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isNull(); }))
+        return true;
+    // A settings file holds no NUL; one read from it means another encoding.
+    if ((encoding == EncodingAnsi || encoding == EncodingUtf8) && text.contains(QChar(0)))
+        return false;
+    QByteArray again;
+    switch (encoding) {
+    case EncodingAnsi:
+        again = encodeAnsi(text);
+        break;
+    case EncodingUtf8:
+        again = text.toUtf8();
+        break;
+    case EncodingUtf16Le:
+    case EncodingUtf16Be:
+        for (const QChar c : text) {
+            const char high = char(c.unicode() >> 8);
+            const char low = char(c.unicode() & 0xff);
+            again.append(encoding == EncodingUtf16Le ? low : high);
+            again.append(encoding == EncodingUtf16Le ? high : low);
+        }
+        break;
+    default:
+        return false;
+    }
+    return bytes.mid(markLength) == again;
+}
+
 void syncPath(const QString &path, int flags)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
@@ -249,13 +284,14 @@ void setPrefValue(const QString &iniPath, const QString &section, const QString 
     QString text;
     int encoding = EncodingAnsi;
     bool writeMark = false;
-    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    // A new settings file is the user's own: it names their notebooks.
+    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (QFileInfo::exists(target)) {
         QFile existing(target);
         if (!existing.open(QIODevice::ReadOnly))
             return; // rewriting a file we cannot read would lose its other lines
-        const qint64 size = existing.size();
+        const QByteArray bytes = existing.readAll();
+        const qint64 size = bytes.size();
         existing.close();
         permissions = existing.permissions();
         encoding = EncodingDetect;
@@ -264,8 +300,13 @@ void setPrefValue(const QString &iniPath, const QString &section, const QString 
             encoding != EncodingUtf16Be)
             return;
         quint32 mark = 0;
-        if (text.isEmpty() && size > getBom(encoding, mark))
+        const int markLength = getBom(encoding, mark);
+        if (text.isEmpty() && size > markLength)
             return; // there was text, but it could not be read
+        // Written back, a text read with replacements would lose what it
+        // replaced, and lines in another encoding would be appended to it.
+        if (!decodesCleanly(bytes, text, encoding, markLength))
+            return;
 
         // A file that came with a byte order mark keeps it and its encoding.
         writeMark = encoding != EncodingAnsi;

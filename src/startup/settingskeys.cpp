@@ -37,6 +37,7 @@ constexpr SettingSpec specs[] = {
     {Setting::codePage, "codePage", ""},
     {Setting::editor, "editor", ""},
     {Setting::searchIndex, "searchIndex", "1"},
+    {Setting::tidyText, "tidyText", "1"},
 };
 
 const SettingSpec &entry(Setting setting)

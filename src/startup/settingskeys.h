@@ -23,6 +23,7 @@ enum class Setting {
     codePage,    // iconv name of the 8-bit code page; empty: the locale's
     editor,      // program that opens a record for editing; empty: the desktop's choice
     searchIndex, // "0" turns the trigram search index off (and drops it); default on
+    tidyText,    // "0" stores bodies as typed (only line breaks made CR LF); default on
 };
 
 QString settingsSection(); // "Options"

@@ -67,6 +67,18 @@ bool syncPath(const QString &path, int flags, QString &why)
     return synced;
 }
 
+QString compactedSibling(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+           QStringLiteral(".compacted");
+}
+
+QString compactionTemp(const QString &programFolder)
+{
+    return QDir(programFolder).filePath(QStringLiteral("temp.cdb"));
+}
+
 bool syncFolderOf(const QString &path)
 {
     QString ignored;
@@ -89,9 +101,7 @@ bool replaceWith(const QString &compacted, const QString &path, QString &why)
         why = systemError(errno);
         return false;
     }
-    const QFileInfo info(path);
-    const QString sibling =
-        info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".compacted");
+    const QString sibling = compactedSibling(path);
     QFile::remove(sibling);
     QFile source(compacted);
     if (!source.copy(sibling)) {
@@ -173,12 +183,24 @@ CompactResult compactDb(const QString &path)
         return result;
 
     result.attempted = true;
-    const QString temp = QDir(app().programFolder).filePath(QStringLiteral("temp.cdb"));
+    const QString temp = compactionTemp(app().programFolder);
     QString why;
     result.ok = compactFile(path, temp, result, why);
     result.message = result.ok ? compactSuccessText(path, result.before, result.after)
                                : compactFailureText(path, why);
     return result;
+}
+
+void removeCompactionLeftovers(const QString &programFolder, const QString &databasePath)
+{
+    // Only regular files: a folder or a link of that name is not ours.
+    for (const QString &leftover :
+         {compactionTemp(programFolder),
+          databasePath.isEmpty() ? QString() : compactedSibling(databasePath)}) {
+        const QFileInfo info(leftover);
+        if (!leftover.isEmpty() && info.isFile() && !info.isSymLink())
+            QFile::remove(leftover);
+    }
 }
 
 } // namespace zettors

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace zettors
 {
@@ -22,32 +23,31 @@ namespace
 std::atomic<int> g_busyTimeout{5000};
 
 // What the first bytes of an existing file say about it. SQLite itself would
-// only notice a foreign file on the first read, and a write could follow; the
-// file is judged here, read-only, before SQLite is given it.
+// only notice a foreign file on the first read, and a write could follow; so
+// the file is judged on a read-only connection before it is opened for
+// writing. The bytes are read through that connection's own file handle:
+// SQLite's locks are POSIX locks, which any close() of another descriptor of
+// the same file would drop for every connection of the process, also one in
+// the middle of a transaction. SQLite's own handles know this and keep the
+// descriptor until the locks are gone.
 struct HeaderCheck {
     bool ok = true;
+    bool wal = false; // the file is in write-ahead-log mode
     QString description;
 };
 
-HeaderCheck checkHeader(const QString &path)
+HeaderCheck judgeHeader(const QString &path, const QByteArray &head, qint64 size)
 {
     HeaderCheck result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.ok = false;
-        result.description = L("Cannot open the file '%1': %2", "无法打开文件 '%1': %2")
-                                 .arg(path, file.errorString());
-        return result;
-    }
-    const QByteArray head = file.read(100);
-    if (head.isEmpty())
+    if (size == 0)
         return result; // an empty file is an empty SQLite database
     if (head.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
-        if (head.size() < 100) {
+        if (size < 100) {
             result.ok = false;
             result.description =
                 L("The database file '%1' is truncated.", "数据库文件 '%1' 不完整。").arg(path);
         }
+        result.wal = head.size() >= 20 && (head.at(18) == 2 || head.at(19) == 2);
         return result;
     }
     result.ok = false;
@@ -69,6 +69,81 @@ HeaderCheck checkHeader(const QString &path)
             L("'%1' is not a SQLite database.", "'%1' 不是 SQLite 数据库。").arg(path);
     }
     return result;
+}
+
+// The first 100 bytes and the size of the file behind db, read through
+// SQLite's own handle (no lock is taken, as SQLite reads its header itself).
+bool readHeader(sqlite3 *db, QByteArray &head, qint64 &size)
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return false;
+    sqlite3_int64 bytes = 0;
+    if (file->pMethods->xFileSize(file, &bytes) != SQLITE_OK)
+        return false;
+    size = bytes;
+    head = QByteArray(100, '\0');
+    const int rc = file->pMethods->xRead(file, head.data(), 100, 0);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+        return false;
+    head.truncate(int(std::min<qint64>(size, 100)));
+    return true;
+}
+
+// A "file:" URI for path (absolute), so that query parameters can be given.
+QByteArray fileUri(const QString &path, bool immutable)
+{
+    QByteArray uri = QByteArrayLiteral("file:") +
+                     QFile::encodeName(path).toPercentEncoding(QByteArrayLiteral("/")) +
+                     QByteArrayLiteral("?mode=ro");
+    if (immutable)
+        uri += QByteArrayLiteral("&immutable=1");
+    return uri;
+}
+
+// Opens path read-only; nothing is created, no journal and no pragma touch
+// the file. null with error set on failure.
+sqlite3 *openReadOnly(const QString &path, bool immutable, EngineError &error)
+{
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(fileUri(path, immutable).constData(), &db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc == SQLITE_OK)
+        return db;
+    const int systemError = db ? sqlite3_system_errno(db) : 0;
+    const QString why = systemError != 0 ? QString::fromLocal8Bit(strerror(systemError))
+                                         : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_close_v2(db);
+    error.number = kErrCannotOpen;
+    error.description = L("Cannot open the file '%1': %2", "无法打开文件 '%1': %2").arg(path, why);
+    return nullptr;
+}
+
+// Opens path read-only and judges its header; the connection is returned for
+// the caller to keep or close (closing it never releases another
+// connection's locks).
+sqlite3 *openAndJudge(const QString &path, HeaderCheck &check, EngineError &error)
+{
+    sqlite3 *db = openReadOnly(path, false, error);
+    if (!db)
+        return nullptr;
+    QByteArray head;
+    qint64 size = 0;
+    if (!readHeader(db, head, size)) {
+        sqlite3_close_v2(db);
+        error.number = kErrCannotOpen;
+        error.description = L("Cannot read the file '%1'.", "无法读取文件 '%1'。").arg(path);
+        return nullptr;
+    }
+    check = judgeHeader(path, head, size);
+    if (!check.ok) {
+        sqlite3_close_v2(db);
+        error.number = kErrCannotOpen;
+        error.description = check.description;
+        return nullptr;
+    }
+    return db;
 }
 
 // The numbers callers test are kept; everything else is SQLite's primary code.
@@ -184,6 +259,9 @@ Connection::Connection(const QString &connString, Mode mode)
         return;
     }
     const QFileInfo info(m_path);
+    const QString absolute = info.absoluteFilePath();
+    sqlite3 *probe = nullptr;
+    HeaderCheck header;
     if (info.exists()) {
         // Folders, pipes and devices are no database (and a pipe would block).
         if (!info.isFile()) {
@@ -191,9 +269,9 @@ Connection::Connection(const QString &connString, Mode mode)
                      L("'%1' is not a database file.", "'%1' 不是数据库文件。").arg(m_path));
             return;
         }
-        const HeaderCheck header = checkHeader(m_path);
-        if (!header.ok) {
-            setError(kErrCannotOpen, header.description);
+        probe = openAndJudge(absolute, header, m_error);
+        if (!probe) {
+            m_error.description.replace(absolute, m_path);
             return;
         }
     } else if (mode != Mode::Create) {
@@ -201,13 +279,29 @@ Connection::Connection(const QString &connString, Mode mode)
         return;
     }
 
+    if (mode == Mode::ReadOnly) {
+        // A file in write-ahead-log mode that nobody has open would get its
+        // -wal and -shm files created beside it by a reader; read as it
+        // stands on disk instead.
+        if (header.wal && !QFileInfo::exists(absolute + QStringLiteral("-wal"))) {
+            sqlite3_close_v2(probe);
+            probe = openReadOnly(absolute, true, m_error);
+            if (!probe)
+                return;
+        }
+        m_db = probe;
+        sqlite3_busy_timeout(m_db, g_busyTimeout);
+        registerSqlFunctions(m_db);
+        return;
+    }
+    sqlite3_close_v2(probe);
+
     int flags = SQLITE_OPEN_READWRITE;
     if (mode == Mode::Create)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3 *db = nullptr;
     // An absolute path can never be read as a "file:" URI.
-    const int rc = sqlite3_open_v2(QFile::encodeName(info.absoluteFilePath()).constData(), &db,
-                                   flags, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(absolute).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
         sqlite3_close_v2(db);
@@ -391,6 +485,10 @@ QStringList Connection::tables()
                                    "AND NOT EXISTS (SELECT 1 FROM pragma_table_list t "
                                    "WHERE t.schema = 'main' AND t.name = s.name "
                                    "AND t.type IN ('shadow', 'virtual')) "
+                                   // The search index's log of a table.
+                                   "AND NOT (substr(s.name, 1, 6) = 'ztlog_' AND EXISTS "
+                                   "(SELECT 1 FROM sqlite_schema o WHERE o.type = 'table' "
+                                   "AND o.name = substr(s.name, 7))) "
                                    "ORDER BY s.rowid"));
     while (query.next())
         names << query.text(0);

@@ -41,12 +41,17 @@ struct EngineError {
 class Connection final
 {
 public:
-    enum class Mode { ReadWrite, Create };
+    // ReadOnly: for looking at a file the program may not own (the database
+    // menu, table listings); no journal mode or other pragma is set, nothing
+    // is created beside it.
+    enum class Mode { ReadWrite, Create, ReadOnly };
 
     // Opens the data source of a connection string ("...;Data Source=<path>").
     // Only Mode::Create may create a missing file. A file that is not a SQLite
-    // database is refused before SQLite sees it, so it is never written to.
-    // Check isOpen() / error().
+    // database is refused on a read-only look before it is opened for
+    // writing, so it is never written to. Nothing here opens the file other
+    // than through SQLite, whose locks would otherwise be dropped for every
+    // connection of the process. Check isOpen() / error().
     explicit Connection(const QString &connString, Mode mode = Mode::ReadWrite);
     ~Connection();
     Q_DISABLE_COPY_MOVE(Connection)

@@ -6,6 +6,7 @@
 #include "store/batch.h"
 #include "store/clsmd5.h"
 #include "store/records.h"
+#include "store/searchindexbuilder.h"
 
 #include <sqlite3.h>
 
@@ -30,6 +31,65 @@ QString DupRemovalResult::statusText() const
         return errorText(deleteFailed ? QStringLiteral("delRecord") : QStringLiteral("delDupRec"),
                          error.description, error.number);
     return removed > 0 ? dupRemovalText(removed, total) : QString();
+}
+
+DeleteResult deleteInSets(const ConnectionState &conn, const QList<qint32> &ids)
+{
+    DeleteResult result;
+    Connection db(conn.connString);
+    if (!db.isOpen()) {
+        result.error = db.error();
+        return result;
+    }
+    constexpr qsizetype kSet = 500;
+    const qsizetype sets = (ids.size() + kSet - 1) / kSet;
+    const QString table = quoteIdentifier(conn.table);
+    auto params = [&](int set) {
+        QVariantList values;
+        for (const qint32 id : ids.mid(set * kSet, kSet))
+            values << id;
+        return values;
+    };
+    auto marks = [](const QVariantList &values) {
+        return QStringList(values.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    };
+    // Rows deleted by each set; a set redone after the engine ended the
+    // transaction counts once.
+    QList<int> removed(sets, 0);
+    int failedSet = -1;
+    const BatchResult batch = runBatch(db, int(sets), [&](int set) {
+        const QVariantList values = params(set);
+        if (db.exec(QStringLiteral("DELETE FROM %1 WHERE ID IN (%2)").arg(table, marks(values)),
+                    values)) {
+            removed[set] = db.changes();
+            return true;
+        }
+        if (!db.inTransaction())
+            return false;
+        // One row refuses: the rows before it go, as they would one by one.
+        failedSet = set;
+        removed[set] = 0;
+        for (const QVariant &id : values) {
+            if (!db.exec(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(table), {id}))
+                return false;
+            removed[set] += db.changes();
+        }
+        return true;
+    });
+    for (int set = 0; set < batch.done; ++set)
+        result.deleted += removed.at(set);
+    result.error = batch.error;
+    if (batch.error.isError() && failedSet == batch.done) {
+        // What of the failed set is gone was committed with the sets before.
+        const QVariantList values = params(failedSet);
+        Statement left(
+            db,
+            QStringLiteral("SELECT count(*) FROM %1 WHERE ID IN (%2)").arg(table, marks(values)),
+            values);
+        if (left.next())
+            result.deleted += int(values.size() - left.integer(0));
+    }
+    return result;
 }
 
 DupRemovalResult delDupRec(const ConnectionState &conn)
@@ -61,7 +121,9 @@ DupRemovalResult delDupRec(const ConnectionState &conn)
     }
     if (duplicates.isEmpty())
         return result;
-    const DeleteResult deleted = delRecord(conn, duplicates);
+    const DeleteResult deleted = deleteInSets(conn, duplicates);
+    // The search index forgets them in the background.
+    requestSearchIndexBuild(conn.connString, conn.table);
     // Only what delRecord really removed is reported; a failed delete must not
     // read as a successful clean-up.
     result.removed = deleted.deleted;
@@ -108,6 +170,7 @@ BatchRepairResult repairListed(const ConnectionState &conn, const QList<qint32> 
         return db.exec(update, {newValue(record.text), ids.at(i)});
     });
     result.updated = batch.done;
+    requestSearchIndexBuild(conn.connString, conn.table);
     if (batch.error.isError()) {
         result.error = batch.error;
         result.failedId = batch.done < ids.size() ? ids.at(batch.done) : 0;
@@ -192,6 +255,7 @@ TrimTitlesResult trimTitles(const ConnectionState &conn)
         return result;
     }
     result.changed = db.changes();
+    requestSearchIndexBuild(conn.connString, conn.table);
     return result;
 }
 

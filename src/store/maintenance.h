@@ -7,6 +7,7 @@
 
 #include "startup/connstring.h"
 #include "store/engine.h"
+#include "store/records.h"
 
 #include <QList>
 #include <QString>
@@ -23,6 +24,10 @@ struct DupRemovalResult {
     // were removed, else empty (the status pane keeps what it shows).
     QString statusText() const;
 };
+// Deletes the records in sets, one statement per few hundred IDs, in one
+// transaction; the sets before a failure stay deleted. deleted counts the
+// rows that were there.
+DeleteResult deleteInSets(const ConnectionState &conn, const QList<qint32> &ids);
 // Within each group of equal digests the record with the earliest date (then
 // the lowest ID) survives; null and empty digests are never duplicates.
 DupRemovalResult delDupRec(const ConnectionState &conn);
@@ -60,6 +65,10 @@ struct CompactResult {
 // Compacts into <program folder>/temp.cdb, then renames the copy over the file;
 // the file is never removed before its compacted copy is complete and on disk.
 CompactResult compactDb(const QString &path);
+// Removes what a compaction killed half-way leaves: the compacted copy in
+// the program folder and, for a database on another file system, the copy
+// beside it. Only for the first start, before any compaction can run.
+void removeCompactionLeftovers(const QString &programFolder, const QString &databasePath);
 // "Database file compacted:\r\n<path>\r\n2.00KB -> 1.00KB." and its Chinese form.
 QString compactSuccessText(const QString &path, qint64 before, qint64 after);
 // "Database file not compacted:\r\n<path>\r\n<description>" and its Chinese form.

@@ -1,13 +1,19 @@
 #include "store/records.h"
 
 #include "editing/normaliser.h"
+#include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "startup/blanks.h"
 #include "startup/clock.h"
 #include "startup/errortext.h"
+#include "startup/settingskeys.h"
 #include "store/batch.h"
 #include "store/clsmd5.h"
 #include "store/searchindex.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
 
 namespace zettors
 {
@@ -54,12 +60,58 @@ QString storedNow()
     return toStoredDate(Clock::now());
 }
 
+// The tidyText setting, read again only when the settings file changed: a
+// folder import stores thousands of bodies in a row.
+bool tidyTextOn()
+{
+    struct Seen {
+        QString file;
+        struct stat info = {};
+        bool exists = false;
+        bool tidy = true;
+    };
+    static Seen seen;
+    const QString file = app().settingsFile;
+    struct stat info = {};
+    const bool exists = !file.isEmpty() && ::stat(QFile::encodeName(file).constData(), &info) == 0;
+    const bool same =
+        file == seen.file && exists == seen.exists &&
+        (!exists || (info.st_ino == seen.info.st_ino && info.st_size == seen.info.st_size &&
+                     info.st_mtim.tv_sec == seen.info.st_mtim.tv_sec &&
+                     info.st_mtim.tv_nsec == seen.info.st_mtim.tv_nsec));
+    if (!same) {
+        seen.file = file;
+        seen.exists = exists;
+        seen.info = info;
+        seen.tidy = readSetting(Setting::tidyText).trimmed() != QLatin1String("0");
+    }
+    return seen.tidy;
+}
+
 QString failureMessage(const EngineError &error)
 {
     return QStringLiteral("%1 (%2)").arg(error.description, QString::number(error.number));
 }
 
 } // namespace
+
+bool tidyTextWhenStoring()
+{
+    return tidyTextOn();
+}
+
+StoredBody storedBody(const QString &text)
+{
+    // Tidied, the stored value also loses its outer blanks, as a quoted
+    // literal would; as typed, it keeps them (the indentation of its first
+    // line). Either way the digest is taken of the body before that step.
+    if (tidyTextOn()) {
+        const QString body = trimText(text);
+        return {body, sqlTextValue(body)};
+    }
+    const QString body = keepShape(text);
+    return {body, body};
+}
 
 QString sqlTextValue(const QString &text)
 {
@@ -92,7 +144,8 @@ InsertResult insertRecord(Connection &db, const QString &table, const QString &t
                           const QString &title, const QString &link, QString &handOverLink)
 {
     InsertResult result;
-    const QString body = trimText(text);
+    const StoredBody stored = storedBody(text);
+    const QString &body = stored.body;
     // The digest covers the normalised body as it stands, before the outer
     // blanks that storing removes.
     const QString digest = clsMD5().MD5(body);
@@ -100,11 +153,9 @@ InsertResult insertRecord(Connection &db, const QString &table, const QString &t
     const QString titleValue = sqlTextValue(title.isEmpty() ? insertTitle(body) : title);
     handOverLink.clear();
 
-    // A batch adds its rows to the search index when it commits.
-    deferSearchIndexToCommit(db, table);
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, '', ?, ?, ?)")
                             .arg(quoteIdentifier(table), kColumns);
-    if (!db.exec(sql, {titleValue, sqlTextValue(body), storedNow(), linkValue, digest})) {
+    if (!db.exec(sql, {titleValue, stored.value, storedNow(), linkValue, digest})) {
         result.error = db.error();
         return result;
     }
@@ -135,7 +186,8 @@ ModifyResult modRecord(const ConnectionState &conn, qint32 id, const QString &te
                        const QString &type)
 {
     ModifyResult result;
-    const QString body = trimText(text);
+    const StoredBody stored = storedBody(text);
+    const QString &body = stored.body;
     const QString digest = clsMD5().MD5(body);
     const QString titleValue = sqlTextValue(modifyTitle(body));
 
@@ -147,8 +199,7 @@ ModifyResult modRecord(const ConnectionState &conn, qint32 id, const QString &te
     const QString sql =
         QStringLiteral("UPDATE %1 SET ZTHEAD=?, ZTTEXT=?, ZTTYPE=?, ZTDATE=?, ZTMD5=? WHERE ID=?")
             .arg(quoteIdentifier(conn.table));
-    if (!db.exec(sql,
-                 {titleValue, sqlTextValue(body), sqlTextValue(type), storedNow(), digest, id})) {
+    if (!db.exec(sql, {titleValue, stored.value, sqlTextValue(type), storedNow(), digest, id})) {
         result.error = db.error();
         return result;
     }

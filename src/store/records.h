@@ -28,6 +28,19 @@ QString quoteSql(const QString &text);
 // The value that quoteSql's literal stands for: outer U+0020 removed, quotes intact.
 QString sqlTextValue(const QString &text);
 
+// Whether bodies are tidied when stored (the tidyText setting, default on).
+bool tidyTextWhenStoring();
+
+// A body as it is stored: `body` is what the digest and the title are taken
+// of, `value` what goes into ZTTEXT. Tidied (trimText) unless tidyText is
+// off; then as typed, only its line breaks made CR LF and the ones at its end
+// removed (keepShape).
+struct StoredBody {
+    QString body;
+    QString value;
+};
+StoredBody storedBody(const QString &text);
+
 // The title rules. insertTitle: a "主题:" subject line after the start of the
 // text, else the first line cut to 50 characters. modifyTitle: the whole first
 // line, or the first 50 characters of a text without a line break. Both take

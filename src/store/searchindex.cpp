@@ -1,9 +1,10 @@
 #include "store/searchindex.h"
 
 #include "startup/settingskeys.h"
+#include "store/cjkgrams.h"
 #include "store/likepattern.h"
+#include "store/searchindexschema.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
@@ -11,10 +12,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
-#include <limits>
-#include <memory>
-#include <thread>
 #include <vector>
 
 namespace zettors
@@ -25,81 +22,7 @@ namespace
 
 // Longest keyword part that gives trigrams; a pasted paragraph needs no more
 // to narrow the candidates down.
-constexpr int kMaxTrigrams = 24;
-
-QString triggerName(const QString &table, const char *suffix)
-{
-    return searchIndexName(table) + QLatin1String(suffix);
-}
-
-QString sizeTableName(const QString &table)
-{
-    return searchIndexName(table) + QStringLiteral("_docsize");
-}
-
-QString createIndexSql(const QString &table)
-{
-    return QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(ZTHEAD, ZTTEXT, ZTLINK, "
-                          "content='', tokenize='trigram case_sensitive 0', detail=none)")
-        .arg(quoteIdentifier(searchIndexName(table)));
-}
-
-// The three triggers. An update or delete removes a row's entry only when it
-// is there (its ID is in the size table): while an index is being filled,
-// rows that were not reached yet have none.
-QStringList createTriggerSql(const QString &table)
-{
-    const QString index = quoteIdentifier(searchIndexName(table));
-    const QString target = quoteIdentifier(table);
-    const QString add = QStringLiteral("INSERT INTO %1(rowid, ZTHEAD, ZTTEXT, ZTLINK) "
-                                       "VALUES (new.ID, new.ZTHEAD, new.ZTTEXT, new.ZTLINK);")
-                            .arg(index);
-    const QString remove =
-        QStringLiteral("INSERT INTO %1(%1, rowid, ZTHEAD, ZTTEXT, ZTLINK) "
-                       "SELECT 'delete', old.ID, old.ZTHEAD, old.ZTTEXT, old.ZTLINK "
-                       "WHERE EXISTS (SELECT 1 FROM %2 WHERE id = old.ID);")
-            .arg(index, quoteIdentifier(sizeTableName(table)));
-    return {
-        QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
-            .arg(quoteIdentifier(triggerName(table, "_ai")), target, add),
-        QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
-            .arg(quoteIdentifier(triggerName(table, "_ad")), target, remove),
-        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF ID, ZTHEAD, ZTTEXT, ZTLINK ON %2 "
-                       "BEGIN %3 %4 END")
-            .arg(quoteIdentifier(triggerName(table, "_au")), target, remove, add),
-    };
-}
-
-// The stored CREATE text of a schema object; empty when there is none.
-QString schemaSql(Connection &db, const QString &type, const QString &name)
-{
-    Statement row(db,
-                  QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = ? AND name = ? "
-                                 "COLLATE NOCASE"),
-                  {type, name});
-    return row.next() ? row.text(0) : QString();
-}
-
-bool hasIndexedColumns(Connection &db, const QString &table)
-{
-    QStringList names;
-    Statement query(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
-    while (query.next())
-        names << query.text(0).toUpper();
-    for (const QString &column : {QStringLiteral("ID"), QStringLiteral("ZTHEAD"),
-                                  QStringLiteral("ZTTEXT"), QStringLiteral("ZTLINK")}) {
-        if (!names.contains(column))
-            return false;
-    }
-    return true;
-}
-
-qint64 countRows(Connection &db, const QString &table, bool &ok)
-{
-    Statement row(db, QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(table)));
-    ok = row.next();
-    return ok ? row.integer(0) : 0;
-}
+constexpr int kMaxTrigrams = 48;
 
 // ---- which characters the index may be asked for ---------------------------
 
@@ -202,7 +125,7 @@ bool indexable(char32_t c)
     return !std::binary_search(unsafe.begin(), unsafe.end(), c);
 }
 
-// ---- the process's knowledge of finished indexes ---------------------------
+// ---- the process's knowledge of sound indexes ------------------------------
 
 QMutex g_readyMutex;
 QSet<QString> g_ready;
@@ -218,16 +141,17 @@ QString readyKey(const QString &dbPath, const QString &table)
     return QFileInfo(dbPath).absoluteFilePath() + QLatin1Char('\n') + name;
 }
 
-// Transaction of one chunk: its work, then commit; false with db.error().
-template <typename Work> bool inChunk(Connection &db, Work work)
+QString quotedTerm(const std::u32string &chars)
 {
-    if (!db.begin())
-        return false;
-    if (!work()) {
-        db.rollback();
-        return false;
-    }
-    return db.commit();
+    QString term = QString::fromUcs4(chars.data(), qsizetype(chars.size()));
+    term.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + term + QLatin1Char('"');
+}
+
+std::vector<std::u32string> literalRunsOf(const QString &likePattern)
+{
+    const QByteArray bytes = likePattern.toUtf8();
+    return LikePattern(std::string_view(bytes.constData(), size_t(bytes.size()))).literalRuns();
 }
 
 } // namespace
@@ -235,6 +159,16 @@ template <typename Work> bool inChunk(Connection &db, Work work)
 QString searchIndexName(const QString &table)
 {
     return QStringLiteral("ztfts_") + table;
+}
+
+QString searchBigramIndexName(const QString &table)
+{
+    return QStringLiteral("ztcjk_") + table;
+}
+
+QString searchIndexLogName(const QString &table)
+{
+    return QStringLiteral("ztlog_") + table;
 }
 
 QStringList searchIndexColumns()
@@ -252,287 +186,6 @@ bool searchIndexEnabled()
     return readSetting(Setting::searchIndex).trimmed() != QLatin1String("0");
 }
 
-bool hasSearchIndex(Connection &db, const QString &table)
-{
-    if (schemaSql(db, QStringLiteral("table"), searchIndexName(table)) != createIndexSql(table))
-        return false;
-    const QStringList triggers = createTriggerSql(table);
-    const char *suffixes[] = {"_ai", "_ad", "_au"};
-    for (int i = 0; i < 3; ++i) {
-        if (schemaSql(db, QStringLiteral("trigger"), triggerName(table, suffixes[i])) !=
-            triggers.at(i))
-            return false;
-    }
-    return true;
-}
-
-bool dropSearchIndex(Connection &db, const QString &table)
-{
-    for (const char *suffix : {"_ai", "_ad", "_au"}) {
-        if (!db.exec(QStringLiteral("DROP TRIGGER IF EXISTS ") +
-                     quoteIdentifier(triggerName(table, suffix))))
-            return false;
-    }
-    // Only a virtual table of that name is the index; a user's own table
-    // called so is left alone.
-    const QString existing = schemaSql(db, QStringLiteral("table"), searchIndexName(table));
-    if (existing.startsWith(QLatin1String("CREATE VIRTUAL TABLE"), Qt::CaseInsensitive) &&
-        !db.exec(QStringLiteral("DROP TABLE ") + quoteIdentifier(searchIndexName(table))))
-        return false;
-    setSearchIndexReady(db.path(), table, false);
-    return true;
-}
-
-bool ensureSearchIndex(Connection &db, const QString &table)
-{
-    if (!searchIndexEnabled() || !searchIndexSupported())
-        return true;
-    if (hasSearchIndex(db, table))
-        return true;
-    if (db.error().isError())
-        return false;
-    if (!hasIndexedColumns(db, table))
-        return !db.error().isError();
-    if (!dropSearchIndex(db, table) || !db.exec(createIndexSql(table)))
-        return false;
-    for (const QString &sql : createTriggerSql(table)) {
-        if (!db.exec(sql))
-            return false;
-    }
-    return true;
-}
-
-bool searchIndexComplete(Connection &db, const QString &table)
-{
-    bool ok = false;
-    const qint64 rows = countRows(db, table, ok);
-    if (!ok)
-        return false;
-    const qint64 indexed = countRows(db, sizeTableName(table), ok);
-    return ok && rows == indexed;
-}
-
-IndexFillResult fillSearchIndex(const QString &connString, const QString &table,
-                                int chunkMilliseconds, const std::atomic_bool *cancel)
-{
-    IndexFillResult result;
-    Connection db(connString);
-    if (!db.isOpen()) {
-        result.error = db.error();
-        return result;
-    }
-    auto fail = [&] {
-        result.error = db.error();
-        if (!result.error.isError())
-            result.error = {kErrEngine, QStringLiteral("search index: ") + table};
-        return result;
-    };
-    // The usual start: a complete index, which a read-only file can tell too.
-    if (hasSearchIndex(db, table) && searchIndexComplete(db, table)) {
-        result.complete = true;
-        setSearchIndexReady(db.path(), table, true);
-        return result;
-    }
-    bool ready = false;
-    if (!inChunk(db, [&] {
-            if (!ensureSearchIndex(db, table))
-                return false;
-            ready = hasSearchIndex(db, table) && searchIndexComplete(db, table);
-            return !db.error().isError();
-        }))
-        return fail();
-    if (ready) {
-        result.complete = true;
-        setSearchIndexReady(db.path(), table, true);
-        return result;
-    }
-    if (!hasSearchIndex(db, table))
-        return result; // the setting is off, or the table cannot have one
-
-    const QString index = quoteIdentifier(searchIndexName(table));
-    const QString source = quoteIdentifier(table);
-    const QString boundSql =
-        QStringLiteral("SELECT ID FROM %1 WHERE ID > ? ORDER BY ID LIMIT 1 OFFSET ?").arg(source);
-    const QString fillSql =
-        QStringLiteral("INSERT INTO %1(rowid, ZTHEAD, ZTTEXT, ZTLINK) "
-                       "SELECT ID, ZTHEAD, ZTTEXT, ZTLINK FROM %2 WHERE ID > ? AND ID <= ? "
-                       "AND NOT EXISTS (SELECT 1 FROM %3 WHERE id = %2.ID)")
-            .arg(index, source, quoteIdentifier(sizeTableName(table)));
-    constexpr qint64 kAll = std::numeric_limits<qint64>::max();
-    qint64 done = std::numeric_limits<qint64>::min();
-    // No chunk duration: everything in one transaction (a batch that holds
-    // the file anyway, or a test).
-    qint64 rowsPerChunk = chunkMilliseconds > 0 ? 256 : std::numeric_limits<qint32>::max();
-    bool rebuilt = false;
-    for (;;) {
-        if (cancel && cancel->load()) {
-            result.cancelled = true;
-            return result;
-        }
-        QElapsedTimer timer;
-        timer.start();
-        bool finished = false;
-        bool restart = false;
-        qint64 upTo = kAll;
-        const bool ok = inChunk(db, [&] {
-            // The index may have been dropped or remade by another connection.
-            if (!hasSearchIndex(db, table)) {
-                restart = true;
-                return !db.error().isError();
-            }
-            {
-                Statement bound(db, boundSql, {done, rowsPerChunk - 1});
-                if (bound.next())
-                    upTo = bound.integer(0);
-                if (bound.hasError())
-                    return false;
-            }
-            if (!db.exec(fillSql, {done, upTo}))
-                return false;
-            result.added += db.changes();
-            if (upTo != kAll)
-                return true;
-            finished = true;
-            if (searchIndexComplete(db, table))
-                return true;
-            if (db.error().isError() || rebuilt)
-                return false;
-            // Entries of rows that are gone: start again from nothing.
-            rebuilt = true;
-            restart = true;
-            finished = false;
-            return dropSearchIndex(db, table) && ensureSearchIndex(db, table);
-        });
-        if (!ok)
-            return fail();
-        if (finished) {
-            result.complete = true;
-            setSearchIndexReady(db.path(), table, true);
-            return result;
-        }
-        if (restart) {
-            if (!hasSearchIndex(db, table))
-                return result;
-            done = std::numeric_limits<qint64>::min();
-            continue;
-        }
-        done = upTo;
-        // Chunks of about the asked duration, then a pause as long, so that a
-        // writer waiting for the lock gets it.
-        if (chunkMilliseconds > 0) {
-            const qint64 elapsed = std::max<qint64>(1, timer.elapsed());
-            rowsPerChunk = std::clamp<qint64>(rowsPerChunk * chunkMilliseconds / elapsed,
-                                              rowsPerChunk / 2 + 1, rowsPerChunk * 2);
-            std::this_thread::sleep_for(std::chrono::milliseconds(chunkMilliseconds));
-        }
-    }
-}
-
-SearchIndexDeferral::SearchIndexDeferral(Connection &db, const QString &table)
-    : m_db(db), m_table(table)
-{
-    if (!db.inTransaction() || !hasSearchIndex(db, table))
-        return;
-    {
-        Statement last(db, QStringLiteral("SELECT max(ID) FROM %1").arg(quoteIdentifier(table)));
-        if (!last.next())
-            return;
-        m_lastId = last.integer(0);
-    }
-    // Until finish() the index misses the batch's rows: no search of this
-    // process may use it.
-    m_wasReady = searchIndexReady(db.path(), table);
-    setSearchIndexReady(db.path(), table, false);
-    m_active =
-        db.exec(QStringLiteral("DROP TRIGGER ") + quoteIdentifier(triggerName(table, "_ai")));
-}
-
-SearchIndexDeferral::~SearchIndexDeferral()
-{
-    if (m_active && m_wasReady && m_db.isOpen() && !m_db.inTransaction() &&
-        hasSearchIndex(m_db, m_table))
-        setSearchIndexReady(m_db.path(), m_table, true);
-}
-
-bool SearchIndexDeferral::finish()
-{
-    if (!m_active)
-        return true;
-    m_active = false;
-    const QString fill =
-        QStringLiteral("INSERT INTO %1(rowid, ZTHEAD, ZTTEXT, ZTLINK) "
-                       "SELECT ID, ZTHEAD, ZTTEXT, ZTLINK FROM %2 WHERE ID > ? "
-                       "AND NOT EXISTS (SELECT 1 FROM %3 WHERE id = %2.ID)")
-            .arg(quoteIdentifier(searchIndexName(m_table)), quoteIdentifier(m_table),
-                 quoteIdentifier(sizeTableName(m_table)));
-    if (!m_db.exec(fill, {m_lastId}) || !m_db.exec(createTriggerSql(m_table).at(0)))
-        return false;
-    if (m_wasReady)
-        setSearchIndexReady(m_db.path(), m_table, true);
-    return true;
-}
-
-void deferSearchIndexToCommit(Connection &db, const QString &table)
-{
-    if (!db.inTransaction())
-        return;
-    const QString key = QStringLiteral("search index\n") + readyKey(db.path(), table);
-    if (db.hasBeforeCommit(key))
-        return;
-    // Statements of the batch that failed before keep their own error.
-    const EngineError before = db.error();
-    auto deferral = std::make_shared<SearchIndexDeferral>(db, table);
-    // Also remembered when there is nothing to defer, so the check runs once.
-    db.beforeCommit(key, [deferral] { return deferral->finish(); });
-    if (before.isError())
-        db.setError(before.number, before.description);
-}
-
-EngineError dropAllSearchIndexes(const QString &connString)
-{
-    Connection db(connString);
-    if (!db.isOpen())
-        return db.error();
-    if (!db.begin())
-        return db.error();
-    // Every trigger and virtual table this program named, whatever table they
-    // belonged to; the shadow tables go with their virtual table.
-    QStringList triggers, indexes;
-    {
-        Statement rows(db, QStringLiteral("SELECT type, name, sql FROM sqlite_schema "
-                                          "WHERE substr(name, 1, 6) = 'ztfts_' "
-                                          "AND type IN ('trigger', 'table')"));
-        while (rows.next()) {
-            if (rows.text(0) == QLatin1String("trigger"))
-                triggers << rows.text(1);
-            else if (rows.text(2).startsWith(QLatin1String("CREATE VIRTUAL TABLE"),
-                                             Qt::CaseInsensitive))
-                indexes << rows.text(1);
-        }
-        if (rows.hasError())
-            return db.error();
-    }
-    for (const QString &name : std::as_const(triggers)) {
-        if (!db.exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + quoteIdentifier(name)))
-            return db.error();
-    }
-    for (const QString &name : std::as_const(indexes)) {
-        if (!db.exec(QStringLiteral("DROP TABLE IF EXISTS ") + quoteIdentifier(name)))
-            return db.error();
-    }
-    if (!db.commit())
-        return db.error();
-    const QString prefix = QFileInfo(db.path()).absoluteFilePath() + QLatin1Char('\n');
-    QMutexLocker lock(&g_readyMutex);
-    for (auto it = g_ready.begin(); it != g_ready.end();) {
-        if (it->startsWith(prefix))
-            it = g_ready.erase(it);
-        else
-            ++it;
-    }
-    return {};
-}
-
 bool searchIndexReady(const QString &dbPath, const QString &table)
 {
     QMutexLocker lock(&g_readyMutex);
@@ -548,29 +201,33 @@ void setSearchIndexReady(const QString &dbPath, const QString &table, bool ready
         g_ready.remove(readyKey(dbPath, table));
 }
 
+void forgetSearchIndexesOf(const QString &dbPath)
+{
+    const QString prefix = QFileInfo(dbPath).absoluteFilePath() + QLatin1Char('\n');
+    QMutexLocker lock(&g_readyMutex);
+    for (auto it = g_ready.begin(); it != g_ready.end();) {
+        if (it->startsWith(prefix))
+            it = g_ready.erase(it);
+        else
+            ++it;
+    }
+}
+
 QString searchIndexMatch(const QString &likePattern)
 {
     if (!searchIndexSupported())
         return {};
-    const QByteArray bytes = likePattern.toUtf8();
-    const LikePattern pattern(std::string_view(bytes.constData(), size_t(bytes.size())));
     std::vector<std::u32string> trigrams;
-    for (const std::u32string &run : pattern.literalRuns()) {
+    for (const std::u32string &run : literalRunsOf(likePattern)) {
         // Characters the index folds differently split a run.
         std::u32string part;
-        // Trigrams side by side, and the last one, cover every character; the
-        // overlapping ones between them would narrow the candidates little
-        // and cost the index a list each.
+        // Every trigram of the part: each one the index does not hold rules
+        // candidates out, and a rare one rules out nearly all of them.
         auto take = [&] {
-            auto add = [&](size_t at) {
+            for (size_t at = 0; at + 3 <= part.size(); ++at) {
                 std::u32string trigram = part.substr(at, 3);
                 if (std::find(trigrams.begin(), trigrams.end(), trigram) == trigrams.end())
                     trigrams.push_back(std::move(trigram));
-            };
-            if (part.size() >= 3) {
-                for (size_t i = 0; i + 3 <= part.size(); i += 3)
-                    add(i);
-                add(part.size() - 3);
             }
             part.clear();
         };
@@ -592,12 +249,85 @@ QString searchIndexMatch(const QString &likePattern)
         trigrams = std::move(spread);
     }
     QStringList terms;
-    for (const std::u32string &trigram : trigrams) {
-        QString term = QString::fromUcs4(trigram.data(), qsizetype(trigram.size()));
-        term.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        terms << QLatin1Char('"') + term + QLatin1Char('"');
+    for (const std::u32string &trigram : trigrams)
+        terms << quotedTerm(trigram);
+    return terms.join(QStringLiteral(" AND "));
+}
+
+QString searchBigramMatch(const QString &likePattern)
+{
+    if (!searchIndexSupported())
+        return {};
+    QStringList terms;
+    auto add = [&terms](const QString &term) {
+        if (!terms.contains(term))
+            terms << term;
+    };
+    for (const std::u32string &run : literalRunsOf(likePattern)) {
+        for (size_t at = 0; at < run.size(); ++at) {
+            if (!isCjkGramChar(run[at]))
+                continue;
+            const bool next = at + 1 < run.size() && isCjkGramChar(run[at + 1]);
+            const bool before = at > 0 && isCjkGramChar(run[at - 1]);
+            if (next)
+                add(quotedTerm(run.substr(at, 2)));
+            else if (!before)
+                add(quotedTerm(run.substr(at, 1)) + QLatin1Char('*'));
+        }
     }
     return terms.join(QStringLiteral(" AND "));
+}
+
+SearchIndexPlan searchIndexPlan(const QString &likePattern)
+{
+    SearchIndexPlan plan;
+    plan.match = searchIndexMatch(likePattern);
+    if (!plan.match.isEmpty()) {
+        plan.kind = SearchIndexKind::Trigrams;
+        return plan;
+    }
+    plan.match = searchBigramMatch(likePattern);
+    if (!plan.match.isEmpty())
+        plan.kind = SearchIndexKind::Bigrams;
+    return plan;
+}
+
+QString searchIndexCandidatesSql(const QString &table, SearchIndexKind kind)
+{
+    const QString index = quoteIdentifier(
+        kind == SearchIndexKind::Bigrams ? searchBigramIndexName(table) : searchIndexName(table));
+    return QStringLiteral("SELECT rowid AS ztcandidate FROM %1 WHERE %1 MATCH ?2 "
+                          "UNION SELECT id FROM %2 UNION SELECT ID FROM %3 WHERE ID > %4")
+        .arg(index, quoteIdentifier(searchIndexLogName(table)), quoteIdentifier(table),
+             watermarkSql(table));
+}
+
+qint64 countSearchIndexCandidates(Connection &db, const QString &table, const SearchIndexPlan &plan,
+                                  qint64 limit)
+{
+    const QString index =
+        quoteIdentifier(plan.kind == SearchIndexKind::Bigrams ? searchBigramIndexName(table)
+                                                              : searchIndexName(table));
+    Statement count(
+        db,
+        QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT ?)")
+            .arg(index),
+        {plan.match, limit});
+    if (!count.next())
+        return limit; // an error shows again in the query, which handles it
+    const qint64 hits = count.integer(0);
+    return hits >= limit ? limit : hits + searchIndexBacklog(db, table, limit - hits);
+}
+
+qint64 searchIndexBacklog(Connection &db, const QString &table, qint64 limit)
+{
+    Statement count(db,
+                    QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 UNION ALL "
+                                   "SELECT 1 FROM %2 WHERE ID > %3 LIMIT ?)")
+                        .arg(quoteIdentifier(searchIndexLogName(table)), quoteIdentifier(table),
+                             watermarkSql(table)),
+                    {limit});
+    return count.next() ? std::min(count.integer(0), limit) : limit;
 }
 
 } // namespace zettors

@@ -1,21 +1,27 @@
 #pragma once
 
-// The trigram accelerator of the full-text search. Each snippet table may have
-// a trigram index over the columns people search (title, body, link) that the
-// title query uses as a candidate filter; the same LIKE then decides on every
-// candidate, so the list shows what the plain scan shows, in the same order.
+// The index behind the full-text search. Each snippet table may have two
+// contentless FTS5 tables over the columns people search (title, body, link):
+// "ztfts_<table>" holds trigrams, "ztcjk_<table>" the character pairs of
+// Chinese, Japanese and Korean runs (cjkgrams.h), for keywords of one or two
+// such characters. The title query takes its candidates from them and the
+// same LIKE decides on every candidate, so the list shows what the plain scan
+// shows, in the same order.
 //
-// The index is a contentless FTS5 table "ztfts_<table>" kept in step by three
-// triggers on the snippet table. The triggers run inside the writer's own
-// transaction, so every write path (and every other program writing the file
-// with SQLite) keeps the index in step, and a crash never leaves it behind.
-// A row is indexed exactly when the index's size table holds its ID; that lets
-// an index be filled in small transactions while the program goes on writing,
-// and makes "complete" a comparison of two counts.
+// Writers never tokenise. The index covers the rows up to its watermark, the
+// highest ID it holds; rows past it are new and the search scans them. Three
+// plain SQL triggers (so every program writing the file with SQLite keeps
+// them) write down in the log table "ztlog_<table>" each row at or below the
+// watermark that is changed, inserted or deleted, with the values the index
+// holds for it; the search takes every logged row as a candidate. The index
+// catches up in the background (fillSearchIndex, on its own connection, in
+// short transactions): it forgets the logged rows' old values, adds their new
+// ones, then adds the rows past the watermark in bulk, merges its segments
+// and gives free pages back.
 //
-// Virtual tables and their shadow tables never appear in the table lists, and
-// isSnippetTable does not look at them: a file with the index opens in a
-// version without it, and a file without it gets it here.
+// Virtual tables, their shadow tables and the log never appear in the table
+// lists, and isSnippetTable does not look at them: a file with the index
+// opens in a version without it, and a file without it gets it here.
 
 #include "store/engine.h"
 
@@ -27,8 +33,10 @@
 namespace zettors
 {
 
-// The index table of a snippet table, and its triggers.
+// The index tables of a snippet table, and its log.
 QString searchIndexName(const QString &table);
+QString searchBigramIndexName(const QString &table);
+QString searchIndexLogName(const QString &table);
 // The columns the index covers.
 QStringList searchIndexColumns();
 
@@ -37,78 +45,77 @@ bool searchIndexSupported();
 // The setting searchIndex: on unless it is "0".
 bool searchIndexEnabled();
 
-// Creates the index table and its triggers when one of them is missing or not
-// as this version writes them (anything left of an older or damaged index is
-// dropped first). Runs in the caller's transaction; the new index is empty
-// until fillSearchIndex has run. Does nothing when the setting is off or FTS5
-// is missing. False with db.error() on failure.
+// Creates the index tables, the log and the triggers when one of them is
+// missing or not as this version writes them (anything left of an older or
+// damaged index is dropped first). Runs in the caller's transaction; the new
+// index is empty (every row is past its watermark) until fillSearchIndex has
+// run. Does nothing when the setting is off or FTS5 is missing. False with
+// db.error() on failure.
 bool ensureSearchIndex(Connection &db, const QString &table);
-// Drops the index table and the triggers (none there is no error).
+// Drops the index tables, the log and the triggers (none there is no error).
 bool dropSearchIndex(Connection &db, const QString &table);
-// The index table and all three triggers exist as this version writes them.
+// Every object of the index exists as this version writes it.
 bool hasSearchIndex(Connection &db, const QString &table);
-// Every row of the table is indexed and nothing else is.
+// The index has caught up: nothing logged, no row past the watermark, and it
+// holds exactly the table's rows.
 bool searchIndexComplete(Connection &db, const QString &table);
 
 struct IndexFillResult {
-    qint64 added = 0;      // rows indexed by this call
-    bool complete = false; // the index now covers the whole table
+    qint64 added = 0;      // rows past the watermark indexed by this call
+    qint64 revised = 0;    // logged rows brought up to date
+    bool complete = false; // the index has caught up with the table
     bool cancelled = false;
     EngineError error;
 };
-// Indexes the rows that are not indexed yet, in ascending ID order, one
-// transaction per chunk of about chunkMilliseconds of work, pausing between
-// chunks so that other connections can write. Creates the index first when it
-// is missing; rebuilds it once from nothing when a finished pass finds it
-// holding rows the table does not. Marks it ready when complete. A duration
-// of 0 or less fills everything in one transaction.
+// Catches the index up, one transaction per chunk of about chunkMilliseconds
+// of work, pausing between chunks so that other connections can write: first
+// the logged rows, then the rows past the watermark in ascending ID order,
+// then the segments are merged and free pages given back (a file made with
+// incremental auto-vacuum) the same way. Creates the index first when it is
+// missing; rebuilds it once from nothing when it finds it holding rows the
+// table does not. Marks it ready as soon as it is sound. A duration of 0 or
+// less does everything in one transaction each.
 IndexFillResult fillSearchIndex(const QString &connString, const QString &table,
-                                int chunkMilliseconds = 40,
+                                int chunkMilliseconds = 150,
                                 const std::atomic_bool *cancel = nullptr);
-// For a batch of inserts inside one transaction (an import): each insert
-// statement through the trigger costs the index a flush of its own, so the
-// batch rather adds its rows to the index at its end, several times faster.
-// The constructor takes the insert trigger away inside the caller's
-// transaction; finish() indexes the rows added since and puts it back, still
-// inside it. A batch that commits without finish() leaves the index without
-// its trigger, which reads as damaged: it is not used and is rebuilt.
-class SearchIndexDeferral final
-{
-public:
-    SearchIndexDeferral(Connection &db, const QString &table);
-    // A batch rolled back got its trigger back: the index is as it was.
-    ~SearchIndexDeferral();
-    Q_DISABLE_COPY_MOVE(SearchIndexDeferral)
-    // False with the connection's error() when the index could not catch up;
-    // the caller then rolls back (or commits without the index).
-    bool finish();
-    bool active() const { return m_active; }
-
-private:
-    Connection &m_db;
-    QString m_table;
-    bool m_active = false;
-    bool m_wasReady = false;
-    qint64 m_lastId = 0;
-};
-
-// What a batch insert calls before each insert on a connection it holds: in
-// an open transaction, the first call takes the insert trigger away
-// (SearchIndexDeferral) and queues the catch-up to run before the commit.
-void deferSearchIndexToCommit(Connection &db, const QString &table);
 
 // Drops the index of every table of the database and forgets them.
 EngineError dropAllSearchIndexes(const QString &connString);
 
-// Whether this process knows the index of (database file, table) to be
-// complete: only then does the title query use it. Thread-safe.
+// Whether this process knows the index of (database file, table) to be sound:
+// only then does the title query use it. Thread-safe.
 bool searchIndexReady(const QString &dbPath, const QString &table);
 void setSearchIndexReady(const QString &dbPath, const QString &table, bool ready);
 
-// The MATCH expression that finds a superset of the values the LIKE pattern
-// matches: trigrams that cover the pattern's literal runs of three or more
-// characters, joined by AND. Empty when the index cannot serve the pattern
-// (no such run), and then the query scans.
+// The MATCH expression for the trigram index that finds a superset of the
+// values the LIKE pattern matches: every trigram of the pattern's literal
+// runs of three or more characters, joined by AND. Empty when the index
+// cannot serve the pattern (no such run).
 QString searchIndexMatch(const QString &likePattern);
+// The same for the character-pair index: each pair of neighbouring Chinese,
+// Japanese or Korean characters in a literal run, and each such character
+// that has no neighbour of its kind, as a prefix. Empty when there is none.
+QString searchBigramMatch(const QString &likePattern);
+
+enum class SearchIndexKind { None, Trigrams, Bigrams };
+struct SearchIndexPlan {
+    SearchIndexKind kind = SearchIndexKind::None;
+    QString match; // the MATCH expression for the kind's index
+};
+// Which index serves the pattern: trigrams when the pattern has a run of
+// three, else character pairs, else none (the query scans).
+SearchIndexPlan searchIndexPlan(const QString &likePattern);
+
+// A subquery of the IDs that may match, as column ztcandidate: the index's
+// hits for the MATCH expression bound as ?2, the logged rows and the rows
+// past the watermark. Used inside a statement, it reads one state of the
+// index.
+QString searchIndexCandidatesSql(const QString &table, SearchIndexKind kind);
+// How many candidates that subquery gives, counted up to limit (then limit).
+qint64 countSearchIndexCandidates(Connection &db, const QString &table, const SearchIndexPlan &plan,
+                                  qint64 limit);
+// How far the index is behind: logged rows plus rows past the watermark,
+// counted up to limit.
+qint64 searchIndexBacklog(Connection &db, const QString &table, qint64 limit);
 
 } // namespace zettors

@@ -18,6 +18,12 @@ namespace zettors
 namespace
 {
 
+// Long enough to index in bulk, short enough that the window's writes
+// wait little.
+constexpr int kChunkMilliseconds = 150;
+
+std::atomic_int g_holds{0};
+
 struct Job {
     QString connString;
     QString table;
@@ -36,8 +42,8 @@ public:
     void request(const Job &job)
     {
         std::lock_guard lock(m_mutex);
-        if (m_running && m_current == job)
-            return;
+        // A job that is running may have passed the rows written since: it
+        // is queued once more.
         for (const Job &queued : m_queue) {
             if (queued == job)
                 return;
@@ -89,7 +95,7 @@ private:
             }
             // A failed fill leaves the index unready: the searches scan, and
             // the next start tries again.
-            fillSearchIndex(job.connString, job.table, 40, &m_cancel);
+            fillSearchIndex(job.connString, job.table, kChunkMilliseconds, &m_cancel);
             std::lock_guard lock(m_mutex);
             m_running = false;
             m_idle.notify_all();
@@ -117,6 +123,21 @@ Builder &builder()
 }
 
 } // namespace
+
+SearchIndexHold::SearchIndexHold()
+{
+    ++g_holds;
+}
+
+SearchIndexHold::~SearchIndexHold()
+{
+    --g_holds;
+}
+
+bool searchIndexBuildsHeld()
+{
+    return g_holds.load() > 0;
+}
 
 void requestSearchIndexBuild(const QString &connString, const QString &table)
 {

@@ -17,6 +17,17 @@ namespace zettors
 // Queues a fill of the table's index (a job already queued for it is not
 // repeated). A complete index costs two counts and is then marked ready.
 void requestSearchIndexBuild(const QString &connString, const QString &table);
+// While one exists (a folder import, say), the worker pauses between its
+// chunks, so a batch that commits often never waits for the index.
+class SearchIndexHold final
+{
+public:
+    SearchIndexHold();
+    ~SearchIndexHold();
+    Q_DISABLE_COPY_MOVE(SearchIndexHold)
+};
+bool searchIndexBuildsHeld();
+
 // Waits until no job is queued or running; false when the time ran out.
 bool waitForSearchIndexBuilds(int timeoutMilliseconds);
 // Cancels the running job, drops the queued ones and ends the thread; a later

@@ -1,7 +1,13 @@
 #include "store/sqlfunctions.h"
 
+#include "startup/appstate.h"
 #include "store/engine.h"
 #include "store/likepattern.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -64,7 +70,37 @@ void isDateFunction(sqlite3_context *context, int, sqlite3_value **argv)
     sqlite3_result_int(context, toStoredDate(text).isEmpty() ? 0 : 1);
 }
 
+// UTF-8 from SQLite into UTF-16 for the collator, on the stack for the
+// usual short title.
+using Utf16Buffer = QVarLengthArray<QChar, 256>;
+
+QStringView utf16Of(const void *data, int bytes, Utf16Buffer &buffer)
+{
+    // UTF-16 never needs more units than UTF-8 has bytes.
+    buffer.resize(qMax(bytes, 1));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QChar *end = decoder.appendToBuffer(
+        buffer.data(), QByteArrayView(static_cast<const char *>(data), bytes));
+    return QStringView(buffer.data(), end - buffer.data());
+}
+
+int titleCompare(void *collator, int leftBytes, const void *left, int rightBytes,
+                 const void *right)
+{
+    Utf16Buffer a;
+    Utf16Buffer b;
+    const int order = static_cast<QCollator *>(collator)->compare(utf16Of(left, leftBytes, a),
+                                                                 utf16Of(right, rightBytes, b));
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
 } // namespace
+
+QLocale titleCollationLocale()
+{
+    return app().chinese ? QLocale(QLocale::Chinese, QLocale::China)
+                         : QLocale(QLocale::English, QLocale::UnitedStates);
+}
 
 void registerSqlFunctions(sqlite3 *db)
 {
@@ -75,6 +111,11 @@ void registerSqlFunctions(sqlite3 *db)
                                nullptr);
     sqlite3_create_function_v2(db, "isdate", 1, flags, nullptr, isDateFunction, nullptr, nullptr,
                                nullptr);
+    // Letter case alone does not order two titles; the date decides then.
+    auto *collator = new QCollator(titleCollationLocale());
+    collator->setCaseSensitivity(Qt::CaseInsensitive);
+    sqlite3_create_collation_v2(db, kTitleCollation, SQLITE_UTF8, collator, titleCompare,
+                                [](void *p) { delete static_cast<QCollator *>(p); });
 }
 
 } // namespace zettors

@@ -134,6 +134,13 @@ CreateDatabaseResult createDatabase(const QString &name, const QString &dbFolder
     const QString table = dot > 0 ? name.left(dot) : QString::fromUtf8(chinese ? "笔记" : "Memo");
     result.path = joinPath(dbFolder, name.isEmpty() ? QString::fromLatin1(kDefaultDbFile) : name);
 
+    if (name.startsWith(QLatin1Char('.'))) {
+        result.error = {kErrBadDatabaseName,
+                        L("A database name cannot begin with \".\": the database list does not "
+                          "show hidden files.",
+                          "数据库名称不能以 \".\" 开头：数据库列表不显示隐藏文件。")};
+        return result;
+    }
     if (QFileInfo::exists(result.path)) {
         result.error = {
             kErrDatabaseExists,
@@ -149,7 +156,14 @@ CreateDatabaseResult createDatabase(const QString &name, const QString &dbFolder
     {
         Connection db(conn, Connection::Mode::Create);
         created = db.isOpen();
-        if (db.isOpen() && db.begin() &&
+        // The new notebook is its owner's only (its journal takes the same
+        // mode); set before anything is written into it.
+        if (created)
+            QFile::setPermissions(result.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Incremental auto-vacuum lets the search index hand back the pages
+        // its merges free; it can only be chosen before the first table.
+        if (db.isOpen() && db.exec(QStringLiteral("PRAGMA auto_vacuum=INCREMENTAL")) &&
+            db.begin() &&
             db.exec(QStringLiteral("CREATE TABLE ") + quoteIdentifier(table) +
                     QStringLiteral(" (") + snippetTableColumns() + QLatin1Char(')')) &&
             ensureSearchIndexes(db, table) && ensureSearchIndex(db, table) && db.commit()) {
@@ -170,7 +184,8 @@ CreateDatabaseResult createDatabase(const QString &name, const QString &dbFolder
 
 QString getFirstTable(const QString &connString)
 {
-    Connection db(connString.isEmpty() ? app().conn.connString : connString);
+    Connection db(connString.isEmpty() ? app().conn.connString : connString,
+                  Connection::Mode::ReadOnly);
     if (!db.isOpen())
         return {};
     const QStringList names = db.tables();
@@ -183,7 +198,8 @@ QString getTables(const QString &path, const ConnectionState &state)
 {
     // A listed file is opened as itself whatever its extension; the template's
     // default file would stand in for names other than .mdb and .accdb.
-    Connection db(path.isEmpty() ? state.connString : connStringForFile(path, state));
+    Connection db(path.isEmpty() ? state.connString : connStringForFile(path, state),
+                  Connection::Mode::ReadOnly);
     if (!db.isOpen())
         return {};
     const QStringList names = db.tables();
@@ -194,7 +210,7 @@ QString getTables(const QString &path, const ConnectionState &state)
 
 bool isSnippetTable(const QString &connString, const QString &table)
 {
-    Connection db(connString);
+    Connection db(connString, Connection::Mode::ReadOnly);
     if (!db.isOpen())
         return false;
     Statement query(db, QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) +

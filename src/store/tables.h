@@ -30,6 +30,9 @@ struct CreateDatabaseResult {
 // its first snippet table: named after the file up to its first "." (when the
 // name has a "." after its first character), else "笔记" or "Memo" by the
 // language flag. A file that already exists is not touched (kErrDatabaseExists).
+// A name that begins with "." is refused (kErrBadDatabaseName): the database
+// list leaves hidden files out, so the new file would never be offered.
+inline constexpr qint64 kErrBadDatabaseName = 52; // "bad file name"
 CreateDatabaseResult createDatabase(const QString &name, const QString &dbFolder,
                                     const QString &templateId, bool chinese);
 

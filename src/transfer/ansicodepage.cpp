@@ -3,6 +3,7 @@
 // the program's own decoder and Qt's encoder, several times faster.
 
 #include "transfer/ansicodepage.h"
+#include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "transfer/textcodec.h"
 #include "transfer/unicodeunits.h"
@@ -31,6 +32,7 @@ struct CodePageConfig {
     std::mutex mutex;
     bool chosen = false; // false until the first setAnsiCodePage (explicit or implied)
     bool utf8 = true;
+    bool fromLocale = true;    // no code page was named: the locale's codeset is in effect
     QByteArray name = "UTF-8"; // the iconv name in effect
     QString rejected;          // the last name that could not be used
     std::atomic<quint64> generation{1};
@@ -81,8 +83,9 @@ void choose(CodePageConfig &c, const QString &requested)
 {
     c.chosen = true;
     c.rejected.clear();
+    c.fromLocale = requested.trimmed().isEmpty();
     QByteArray name;
-    if (requested.trimmed().isEmpty()) {
+    if (c.fromLocale) {
         std::setlocale(LC_CTYPE, "");
         name = nl_langinfo(CODESET);
         // A missing or "C" locale reports plain ASCII; the program then
@@ -283,7 +286,25 @@ int utf8Code(char32_t ucs)
     return qint16(((0xF0 | (ucs >> 18)) << 8) | (0x80 | ((ucs >> 12) & 0x3F)));
 }
 
+// The code page for text files without a mark that are not UTF-8 when the
+// locale's UTF-8 stands for the code page: such files come from Windows
+// systems, GBK or GB18030 ones for a Chinese user, windows-1252 for others.
+QByteArray unmarkedFallbackName()
+{
+    return app().chinese ? QByteArray("GB18030") : QByteArray("WINDOWS-1252");
+}
+
 } // namespace
+
+QString unmarkedTextCodePage()
+{
+    Converters &t = converters();
+    CodePageConfig &c = config();
+    std::lock_guard lock(c.mutex);
+    if (!t.utf8)
+        return QString::fromLatin1(c.name);
+    return c.fromLocale ? QString::fromLatin1(unmarkedFallbackName()) : QStringLiteral("UTF-8");
+}
 
 void setAnsiCodePage(const QString &iconvName)
 {
@@ -374,6 +395,29 @@ QString decodeUtf8(const char *data, qsizetype size)
     QString out(size, Qt::Uninitialized);
     out.truncate(unicode::decodeUtf8(data, size, reinterpret_cast<char16_t *>(out.data())));
     return out;
+}
+
+QString decodeUnmarked(const char *data, qsizetype size)
+{
+    if (unicode::isValidUtf8(data, size))
+        return decodeUtf8(data, size);
+    Converters &t = converters();
+    if (!t.utf8)
+        return iconvDecode(t.fromAnsi, data, size);
+    bool fromLocale;
+    {
+        CodePageConfig &c = config();
+        std::lock_guard lock(c.mutex);
+        fromLocale = c.fromLocale;
+    }
+    if (!fromLocale)
+        return decodeUtf8(data, size); // UTF-8 named: invalid bytes become U+FFFD
+    iconv_t cd = iconv_open(kUnicodeName, unmarkedFallbackName().constData());
+    if (cd == kNoConverter)
+        return decodeUtf8(data, size);
+    QString text = iconvDecode(cd, data, size);
+    iconv_close(cd);
+    return text;
 }
 
 bool isUtf8()

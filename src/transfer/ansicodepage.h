@@ -17,6 +17,11 @@ QString decode(const char *data, qsizetype size);
 // it recognised.
 QString decodeUtf8(const char *data, qsizetype size);
 
+// A text file's bytes that carry no mark: UTF-8 when they are well-formed
+// UTF-8, else the ANSI code page; when that is the locale's UTF-8, the
+// Windows code page of the interface language (unmarkedTextCodePage()).
+QString decodeUnmarked(const char *data, qsizetype size);
+
 // The ANSI code page in effect is UTF-8.
 bool isUtf8();
 

@@ -22,6 +22,7 @@ inline constexpr qint64 kReadBadXml = 1005;           // a part is not well-form
 inline constexpr qint64 kReadWrongContent = 1006;     // content does not match the extension
 inline constexpr qint64 kReadConverterFailed = 1007;  // the converter wrote no output
 inline constexpr qint64 kReadConverterTimeout = 1008; // the converter ran out of time
+inline constexpr qint64 kReadConverterStopped = 1009; // the import was stopped during it
 
 struct ReadError {
     qint64 number = 0; // 0 = no error
@@ -47,7 +48,13 @@ struct SheetText {
     // Tab-separated cells, CR LF after every row, as a Unicode text export
     // of the sheet would hold them.
     QString text;
+    // The text grew past what one record takes (kSheetTextLimit) and was
+    // given up while it was built; `text` is then empty.
+    bool tooLarge = false;
 };
+
+// The most text a sheet is built to: 128 Mi UTF-16 code units (256 MiB).
+inline constexpr qsizetype kSheetTextLimit = qsizetype(128) * 1024 * 1024;
 
 struct WorkbookText {
     int sheetCount = 0;      // every sheet of the workbook, chart sheets included

@@ -6,6 +6,7 @@
 #include "transfer/textcodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace zettors
 {
@@ -109,8 +110,27 @@ QString editorFileTitle()
 namespace
 {
 
+// A symbolic link is a taken name, even one that points nowhere: writing
+// through it would put the file wherever the link points.
+bool isLink(const QString &path)
+{
+    return QFileInfo(path).isSymLink();
+}
+
+// The name a record is written under: its own, else the second name. Empty
+// when both are links, so nothing is written.
+QString freeExportPath(const QString &path, int selectionIndex, bool overwrite)
+{
+    if (!isLink(path) && (overwrite || !fileExists(path)))
+        return path;
+    const QString second = secondExportPath(path, selectionIndex, Clock::now());
+    return isLink(second) ? QString() : second;
+}
+
 bool writeExportFile(const QString &path, const QString &text)
 {
+    if (path.isEmpty())
+        return false;
     int encoding = EncodingUtf8;
     return writeTextFile(path, text, false, encoding, EncodingUtf8, true);
 }
@@ -138,7 +158,8 @@ ExportResult exportRecords(const ExportSource &source, const QString &folder,
             result.statusText = record.statusText();
             return result;
         }
-        const QString path = exportFilePath(folder, exportFileName(fileTitle));
+        const QString path =
+            freeExportPath(exportFilePath(folder, exportFileName(fileTitle)), 0, true);
         if (writeExportFile(path, record.text)) {
             result.lastPath = path;
             result.written = 1;
@@ -153,9 +174,9 @@ ExportResult exportRecords(const ExportSource &source, const QString &folder,
             result.statusText = record.statusText();
             continue;
         }
-        QString path = exportFilePath(folder, exportFileName(cleanFileName(record.title)));
-        if (fileExists(path))
-            path = secondExportPath(path, static_cast<int>(index), Clock::now());
+        const QString path =
+            freeExportPath(exportFilePath(folder, exportFileName(cleanFileName(record.title))),
+                           static_cast<int>(index), false);
         if (writeExportFile(path, record.text)) {
             result.lastPath = path;
             ++result.written;

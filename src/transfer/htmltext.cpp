@@ -1,5 +1,7 @@
 #include "transfer/htmltext.h"
 
+#include "transfer/htmlentities.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -27,46 +29,85 @@ const QSet<QString> &hiddenElements()
     return names;
 }
 
-QString namedEntity(const QString &name)
+bool isAsciiAlnum(QChar c)
 {
-    static const QHash<QString, char16_t> entities{
-        {"amp", u'&'},        {"lt", u'<'},          {"gt", u'>'},         {"quot", u'"'},
-        {"apos", u'\''},      {"nbsp", u' '},        {"copy", u'\u00A9'},  {"reg", u'\u00AE'},
-        {"trade", u'\u2122'}, {"hellip", u'\u2026'}, {"mdash", u'\u2014'}, {"ndash", u'\u2013'},
-        {"lsquo", u'\u2018'}, {"rsquo", u'\u2019'},  {"ldquo", u'\u201C'}, {"rdquo", u'\u201D'},
-        {"bull", u'\u2022'},  {"middot", u'\u00B7'}, {"euro", u'\u20AC'},  {"deg", u'\u00B0'},
-        {"times", u'\u00D7'}, {"divide", u'\u00F7'}, {"laquo", u'\u00AB'}, {"raquo", u'\u00BB'},
-        {"shy", u'\u00AD'},   {"ensp", u' '},        {"emsp", u' '},       {"thinsp", u' '},
-        {"yen", u'\u00A5'},   {"pound", u'\u00A3'},  {"cent", u'\u00A2'},  {"sect", u'\u00A7'},
-        {"para", u'\u00B6'},  {"plusmn", u'\u00B1'}};
-    const auto it = entities.constFind(name);
-    return it == entities.cend() ? QString() : QString(QChar(*it));
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
 
-// Decodes the reference starting at html[i] == '&'; advances i past it.
+// The value of an ASCII digit in the base (10 or 16); -1 when it is none.
+int digitValue(QChar c, int base)
+{
+    const char16_t u = c.unicode();
+    int value = -1;
+    if (u >= u'0' && u <= u'9')
+        value = u - u'0';
+    else if (u >= u'a' && u <= u'f')
+        value = u - u'a' + 10;
+    else if (u >= u'A' && u <= u'F')
+        value = u - u'A' + 10;
+    return value < base ? value : -1;
+}
+
+// What a numeric reference stands for, as a browser reads it: NUL, surrogates
+// and values past U+10FFFF are U+FFFD; 128 to 159 are taken as the
+// windows-1252 characters that pages mean by them.
+QString numericCharacter(char32_t code)
+{
+    static const char16_t windows1252[32] = {
+        0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        code = 0xFFFD;
+    else if (code >= 0x80 && code <= 0x9F)
+        code = windows1252[code - 0x80];
+    return QString::fromUcs4(&code, 1);
+}
+
+// Decodes the reference starting at html[i] == '&' and leaves i on its last
+// character; a lone "&" (no reference follows) stays as it is.
 QString characterReference(const QString &html, qsizetype &i)
 {
-    const qsizetype semicolon = html.indexOf(u';', i);
-    if (semicolon < 0 || semicolon - i > 12)
-        return QStringLiteral("&");
-    const QString body = html.mid(i + 1, semicolon - i - 1);
-    QString decoded;
-    if (body.startsWith(u'#')) {
-        bool ok = false;
-        const uint code = body.startsWith(QLatin1String("#x"), Qt::CaseInsensitive)
-                              ? body.mid(2).toUInt(&ok, 16)
-                              : body.mid(1).toUInt(&ok, 10);
-        if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
-            decoded = code == 0xA0
-                          ? QStringLiteral(" ")
-                          : QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
-    } else {
-        decoded = namedEntity(body);
+    const qsizetype n = html.size();
+    qsizetype k = i + 1;
+    if (k < n && html.at(k) == u'#') {
+        ++k;
+        const bool hex = k < n && (html.at(k) == u'x' || html.at(k) == u'X');
+        if (hex)
+            ++k;
+        const qsizetype digitsStart = k;
+        char32_t code = 0;
+        bool tooLarge = false;
+        const int base = hex ? 16 : 10;
+        for (int digit; k < n && (digit = digitValue(html.at(k), base)) >= 0; ++k) {
+            if (!tooLarge) {
+                code = code * char32_t(base) + char32_t(digit);
+                tooLarge = code > 0x10FFFF;
+            }
+        }
+        if (k == digitsStart)
+            return QStringLiteral("&");
+        if (k < n && html.at(k) == u';')
+            ++k;
+        i = k - 1;
+        return numericCharacter(tooLarge ? 0x110000 : code);
     }
-    if (decoded.isEmpty())
-        return QStringLiteral("&");
-    i = semicolon;
-    return decoded;
+    qsizetype end = k;
+    while (end < n && end - k <= kLongestEntityName && isAsciiAlnum(html.at(end)))
+        ++end;
+    QString decoded;
+    if (end < n && html.at(end) == u';' && htmlNamedEntity(html.mid(k, end - k), false, decoded)) {
+        i = end;
+        return decoded;
+    }
+    // Without a ";": the longest of the older names that starts the run.
+    for (qsizetype length = qMin<qsizetype>(end - k, 8); length >= 2; --length) {
+        if (htmlNamedEntity(html.mid(k, length), true, decoded)) {
+            i = k + length - 1;
+            return decoded;
+        }
+    }
+    return QStringLiteral("&");
 }
 
 class TextBuilder

@@ -1,7 +1,6 @@
 #include "transfer/importbatch.h"
 
 #include "store/records.h"
-#include "store/searchindex.h"
 
 #include <sqlite3.h>
 
@@ -98,9 +97,6 @@ SliceResult ImportBatch::store()
                     stopAt(i, db.error());
                     break;
                 }
-                // Before the first savepoint: the index's own upkeep must
-                // not be undone by a file's rollback.
-                deferSearchIndexToCommit(db, m_conn.table);
                 first = i;
             }
             File &file = files[i];

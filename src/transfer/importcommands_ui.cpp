@@ -7,6 +7,7 @@
 #include "startup/appstate.h"
 #include "startup/commandline.h"
 #include "startup/filehelpers.h"
+#include "transfer/officeconverter.h"
 #include "transfer/shortcuts.h"
 #include "ui/folderpicker.h"
 #include "ui/frmmain.h"
@@ -165,6 +166,9 @@ ImportCallbacks ImportCommands::callbacks()
         WindowCommands::attach(m_window).titleList().getRecSet();
     };
     calls.status = [this](const QString &text) { m_window.ucStatusLeft->setCaption(text); };
+    calls.tell = [](const QString &message) {
+        ask(message, PromptButtons::Ok, PromptIcon::Information, PromptAnswer::Ok);
+    };
     return calls;
 }
 
@@ -207,14 +211,24 @@ void ImportCommands::dropData(const DroppedData &data)
         return;
     if (!data.paths.isEmpty()) {
         withImporter([&](Importer &importer) {
+            int done = 0;
             for (const QString &path : data.paths) {
                 if (!folderExists(path)) {
                     importer.importFile(path, true, true);
-                    continue;
-                }
-                if (ask(dropFolderQuestion(path), PromptButtons::YesNo, PromptIcon::Question,
-                        PromptAnswer::Yes) == PromptAnswer::Yes)
+                } else if (ask(dropFolderQuestion(path), PromptButtons::YesNo, PromptIcon::Question,
+                               PromptAnswer::Yes) == PromptAnswer::Yes) {
                     importer.importFolder(path);
+                    if (importer.stopped())
+                        return; // the folder import has said where it stopped
+                }
+                if (importer.stopped()) {
+                    // Esc during a conversion: that file and the ones after
+                    // it stay out.
+                    m_window.ucStatusLeft->setCaption(
+                        importStoppedText(done, int(data.paths.size())));
+                    return;
+                }
+                ++done;
             }
         });
     }
@@ -291,6 +305,13 @@ void ImportCommands::abortImport()
         m_importer->abort();
 }
 
+bool ImportCommands::escapeStopsImport() const
+{
+    // A folder import, or a document's conversion, during which the window
+    // takes keys.
+    return m_importer && (m_importer->isRunning() || OfficeConverter::isConverting());
+}
+
 bool ImportCommands::isDropTarget(QObject *watched) const
 {
     return m_dropTargets.contains(watched);
@@ -345,15 +366,13 @@ bool ImportCommands::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::ShortcutOverride:
         // Esc goes to the import as a key press, not to a shortcut.
-        if (m_importer && m_importer->isRunning() &&
-            static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        if (escapeStopsImport() && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             event->accept();
             return true;
         }
         break;
     case QEvent::KeyPress:
-        if (m_importer && m_importer->isRunning() &&
-            static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        if (escapeStopsImport() && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             abortImport();
             return true;
         }

@@ -93,6 +93,7 @@ private:
     void importPath(Importer &importer, const QString &path);
     bool dragEvent(QEvent *event);
     bool isDropTarget(QObject *watched) const;
+    bool escapeStopsImport() const;
 
     frmMain &m_window;
     QList<QObject *> m_dropTargets;

@@ -8,6 +8,7 @@
 #include "startup/settingskeys.h"
 #include "store/engine.h"
 #include "store/records.h"
+#include "store/searchindexbuilder.h"
 #include "transfer/clsfolderscan.h"
 #include "transfer/docxreader.h"
 #include "transfer/mhtreader.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <optional>
 
 namespace zettors
 {
@@ -69,6 +71,12 @@ void logReadError(const char *operation, const ReadError &error, const QString &
              error.description + kTab + path);
 }
 
+// A document's text as the tidyText setting wants it stored.
+QString tidied(const QString &text)
+{
+    return tidyTextWhenStoring() ? trimText(text) : keepShape(text);
+}
+
 bool isOfficeOpenXml(const QString &extension)
 {
     return extension == u"docx" || extension == u"docm" || extension == u"dotx" ||
@@ -96,8 +104,11 @@ QString getTitleFromPath(const QString &path)
 
 QString plainTextExtensions()
 {
+    // The Windows list, then the notes and sources Linux users keep.
     return QStringLiteral("txt,csv,ini,inf,cmd,bat,vbs,js,au3,asp,aspx,vbp,frm,nfo,vb,css,htm,html,"
-                          "jsp,php,h,c,cs,nsi,cfg,bas,log,reg,mhtml,xml,htm,html");
+                          "jsp,php,h,c,cs,nsi,cfg,bas,log,reg,mhtml,xml,htm,html,"
+                          "md,markdown,rst,org,tex,py,sh,json,yaml,yml,toml,rs,go,cpp,hpp,cc,hh,"
+                          "java,kt,ts,sql,lua,pl,rb");
 }
 
 QString documentExtensions()
@@ -137,10 +148,68 @@ QString importBrowserTitle()
     return L("Import files from here:", "选择文件导入路径:");
 }
 
+QString cannotReadMessage(const QString &reason, const QString &path)
+{
+    return L("The file could not be read: ", "无法读取文件：") + reason + kCrLf + kCrLf + path;
+}
+
+QString tooLargeReason()
+{
+    return L("its text is larger than 256 MiB, the most one snippet can hold.",
+             "其文本超过 256 MiB，一条记录容纳不下。");
+}
+
+QString outOfMemoryReason()
+{
+    return L("there is not enough memory to hold its text.", "内存不足，无法容纳其文本。");
+}
+
+QString cannotOpenReason()
+{
+    return L("it cannot be opened (no permission, or not a regular file).",
+             "文件无法打开（没有权限，或不是普通文件）。");
+}
+
+QString protectedReason()
+{
+    return L("it is protected by a password.", "文件受密码保护。");
+}
+
+QString importStoppedText(int done, int total)
+{
+    return L(QStringLiteral("Import stopped: %1 of %2 files"),
+             QStringLiteral("导入已停止：%1 / %2 个文件"))
+        .arg(done)
+        .arg(total);
+}
+
+QString nothingImportedText(int files, int ignored)
+{
+    if (files == 0)
+        return L("Nothing imported: the folder holds no files.",
+                 "未导入任何内容：文件夹中没有文件。");
+    if (ignored == files)
+        return L(QStringLiteral("Nothing imported: none of the %1 files is of a kind that can be "
+                                "imported."),
+                 QStringLiteral("未导入任何内容：%1 个文件均不是可导入的类型。"))
+            .arg(files);
+    return L(QStringLiteral("Nothing imported from %1 files; the log file says why."),
+             QStringLiteral("%1 个文件均未导入；原因见日志文件。"))
+        .arg(files);
+}
+
 QString getTxtFile(const QString &path)
 {
+    TextReadProblem problem = TextReadProblem::None;
+    return getTxtFile(path, problem);
+}
+
+QString getTxtFile(const QString &path, TextReadProblem &problem)
+{
     int encoding = EncodingDetect;
-    QString text = readTextFile(path, encoding);
+    QString text = readTextFile(path, encoding, problem);
+    if (!tidyTextWhenStoring())
+        return cleanCtrlChars(text); // its shape stays: blank lines, indentation
     qsizetype begin = 0, end = text.size();
     while (begin < end && text.at(begin) == u' ')
         ++begin;
@@ -171,6 +240,8 @@ void Importer::abort()
     m_abort = true;
     if (m_scan)
         m_scan->Abort();
+    // A conversion under way is ended at once, not waited for.
+    OfficeConverter::stop();
 }
 
 QString Importer::batchPassword() const
@@ -240,7 +311,59 @@ void Importer::insert(const QString &text, const QString &title, bool interactiv
         m_callbacks.addTitle(result.id, result.title);
 }
 
+void Importer::cannotRead(const QString &path, const QString &reason, const char *logReason,
+                          bool interactive)
+{
+    if (logReason)
+        writeLog(QStringLiteral("Not Read:") + kTab + QString::fromLatin1(logReason) + kTab + path);
+    if (interactive && m_callbacks.tell)
+        m_callbacks.tell(cannotReadMessage(reason, path));
+}
+
+bool Importer::withinLimit(const QString &text, const QString &path, bool interactive)
+{
+    if (text.size() <= kRecordTextLimit)
+        return true;
+    cannotRead(path, tooLargeReason(), "larger than 256 MiB of text", interactive);
+    return false;
+}
+
+void Importer::readProblem(const QString &path, TextReadProblem problem, bool interactive)
+{
+    switch (problem) {
+    case TextReadProblem::TooLarge:
+        cannotRead(path, tooLargeReason(), "larger than 256 MiB of text", interactive);
+        break;
+    case TextReadProblem::OutOfMemory:
+        cannotRead(path, outOfMemoryReason(), "not enough memory", interactive);
+        break;
+    case TextReadProblem::CannotOpen:
+        cannotRead(path, cannotOpenReason(), "cannot be opened", interactive);
+        break;
+    case TextReadProblem::None:
+        break;
+    }
+}
+
+void Importer::tellProtected(const ReadError &error, const QString &path, bool interactive)
+{
+    if (error.number != kReadEncrypted || !interactive || m_toldProtected)
+        return;
+    m_toldProtected = true;
+    cannotRead(path, protectedReason(), nullptr, interactive);
+}
+
 void Importer::importFile(const QString &path, bool askLarge, bool interactive)
+{
+    // Whatever runs out of memory on the way ends this file, not the program.
+    try {
+        importOneFile(path, askLarge, interactive);
+    } catch (const std::bad_alloc &) {
+        readProblem(path, TextReadProblem::OutOfMemory, interactive);
+    }
+}
+
+void Importer::importOneFile(const QString &path, bool askLarge, bool interactive)
 {
     // A pipe, socket or device is never opened: reading a pipe without a
     // writer would block the window for good.
@@ -249,8 +372,10 @@ void Importer::importFile(const QString &path, bool askLarge, bool interactive)
         return;
     }
     const QString extension = extensionOf(path);
-    if (extension.isEmpty())
+    if (extension.isEmpty()) {
+        ++m_ignored;
         return;
+    }
     const QString title = getTitleFromPath(path);
 
     if (isInList(plainTextExtensions(), extension, true)) {
@@ -263,10 +388,21 @@ void Importer::importFile(const QString &path, bool askLarge, bool interactive)
                 return;
             }
         }
-        insert(getTxtFile(path), title, interactive, path);
+        if (size > kRecordFileLimit) {
+            readProblem(path, TextReadProblem::TooLarge, interactive);
+            return;
+        }
+        TextReadProblem problem = TextReadProblem::None;
+        const QString text = getTxtFile(path, problem);
+        if (problem != TextReadProblem::None) {
+            readProblem(path, problem, interactive);
+            return;
+        }
+        if (withinLimit(text, path, interactive))
+            insert(text, title, interactive, path);
     } else if (isInList(documentExtensions(), extension, true)) {
         const QString text = getWordFile(path, interactive);
-        if (!text.isEmpty())
+        if (!text.isEmpty() && withinLimit(text, path, interactive))
             insert(text, title, interactive, path);
     } else if (isInList(workbookExtensions(), extension, true)) {
         const ExcelResult sheets = getExcelFile(path, askLarge && interactive, interactive);
@@ -282,14 +418,16 @@ void Importer::importFile(const QString &path, bool askLarge, bool interactive)
                                                  QStringLiteral(" - ") + QString::number(i);
             insert(sheets.texts.at(i), sheetTitle, interactive, path);
         }
+    } else {
+        ++m_ignored;
     }
 }
 
 QString Importer::getWordFile(const QString &path, bool interactive)
 {
     // None of the readers can open a protected document, so it fails with
-    // its log line whether or not the batch password is offered.
-    Q_UNUSED(interactive);
+    // its log line whether or not the batch password is offered; an
+    // interactive import also says so.
     const QString extension = extensionOf(path);
     DocumentText document;
     if (isOfficeOpenXml(extension))
@@ -300,14 +438,14 @@ QString Importer::getWordFile(const QString &path, bool interactive)
         document = OfficeConverter::documentText(path);
     if (document.error.isError()) {
         logReadError("getWordFile:", document.error, path);
+        tellProtected(document.error, path, interactive);
         return {};
     }
-    return trimText(cleanCtrlChars(document.text));
+    return tidied(cleanCtrlChars(document.text));
 }
 
 ExcelResult Importer::getExcelFile(const QString &path, bool askLarge, bool interactive)
 {
-    Q_UNUSED(interactive);
     const QString extension = extensionOf(path);
     const WorkbookText workbook = (extension == u"xlsx" || extension == u"xlsm")
                                       ? readXlsx(path)
@@ -315,6 +453,7 @@ ExcelResult Importer::getExcelFile(const QString &path, bool askLarge, bool inte
     ExcelResult result;
     if (workbook.error.isError()) {
         logReadError("getExcelFile:", workbook.error, path);
+        tellProtected(workbook.error, path, interactive);
         return result;
     }
     if (workbook.sheetCount > kMaxWorksheets) {
@@ -327,7 +466,14 @@ ExcelResult Importer::getExcelFile(const QString &path, bool askLarge, bool inte
         QString text;
         const qint64 size = exportedTextSize(sheet.text);
         bool take = true;
-        if (size > kLargeWorksheet) {
+        if (sheet.tooLarge) {
+            // Past what one record holds: refused without a question.
+            take = false;
+            writeLog(QStringLiteral("Over Sized:") + kTab + path + QStringLiteral(" (") +
+                     sheet.name + QStringLiteral(")"));
+            if (interactive && m_callbacks.tell)
+                m_callbacks.tell(cannotReadMessage(tooLargeReason(), path + kCrLf + sheet.name));
+        } else if (size > kLargeWorksheet) {
             const QString question = largeFileQuestion() + kCrLf + kCrLf + path + kCrLf +
                                      sheet.name + QStringLiteral(" - ") + kibText(size) +
                                      QStringLiteral("KB");
@@ -337,7 +483,7 @@ ExcelResult Importer::getExcelFile(const QString &path, bool askLarge, bool inte
                          sheet.name + QStringLiteral(")"));
         }
         if (take)
-            text = trimText(cleanCtrlChars(sheet.text));
+            text = tidied(cleanCtrlChars(sheet.text));
         result.texts.append(text);
         ++result.count;
     }
@@ -364,6 +510,10 @@ FolderImportResult Importer::importFolder(const QString &folder)
     const QStringList files = scan.Files();
     result.files = int(files.size());
     result.scanNs = total.nsecsElapsed();
+
+    // The search index keeps out of the way while the folder goes in and
+    // takes the new rows afterwards; meanwhile searches scan them.
+    std::optional<SearchIndexHold> holdIndex(std::in_place);
     {
         // A database that cannot be opened is one message, not one a file.
         Connection db(m_conn.connString);
@@ -374,6 +524,7 @@ FolderImportResult Importer::importFolder(const QString &folder)
         }
     }
     result.started = true;
+    m_ignored = 0;
 
     // Files are read a slice at a time and the slice's records stored in one
     // short transaction: a commit per file would cost a disk flush each, one
@@ -425,15 +576,25 @@ FolderImportResult Importer::importFolder(const QString &folder)
     }
     m_batch = nullptr;
     result.imported = next;
+    result.ignored = m_ignored;
 
     QElapsedTimer duplicates;
     duplicates.start();
     result.duplicates = delDupRec(m_conn);
     result.duplicatesNs = duplicates.nsecsElapsed();
+    holdIndex.reset();
+    requestSearchIndexBuild(m_conn.connString, m_conn.table);
     if (m_callbacks.duplicatesRemoved)
         m_callbacks.duplicatesRemoved(result.duplicates);
-    // Nothing removed: the status pane keeps what it shows.
-    if (const QString text = result.duplicates.statusText(); !text.isEmpty() && m_callbacks.status)
+    // Nothing removed: the status pane keeps what it shows, unless the
+    // import was stopped or stored nothing, which it says.
+    QString text = result.duplicates.statusText();
+    if (result.aborted || result.stopped)
+        text = importStoppedText(result.imported, result.files) +
+               (text.isEmpty() ? QString() : QStringLiteral(". ") + text);
+    else if (result.records == 0)
+        text = nothingImportedText(result.files, result.ignored);
+    if (!text.isEmpty() && m_callbacks.status)
         m_callbacks.status(text);
     result.totalNs = total.nsecsElapsed();
     m_running = false;

@@ -9,7 +9,9 @@
 
 #include "startup/connstring.h"
 #include "store/maintenance.h"
+#include "transfer/documenttext.h"
 #include "transfer/importbatch.h"
+#include "transfer/textcodec.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,7 +33,12 @@ QString plainTextExtensions();
 QString documentExtensions();
 QString workbookExtensions();
 
-inline constexpr qint64 kLargeTextFile = 524288;   // bytes; larger counts as large
+inline constexpr qint64 kLargeTextFile = 524288; // bytes; larger counts as large
+// The most text one record takes: 128 Mi UTF-16 code units (256 MiB). Larger
+// texts are refused, so an import never holds more than a few times that.
+inline constexpr qint64 kRecordTextLimit = qint64(128) * 1024 * 1024;
+// A text file larger than this (bytes) is refused before it is read.
+inline constexpr qint64 kRecordFileLimit = qint64(256) * 1024 * 1024;
 inline constexpr qint64 kLargeWorksheet = 1048576; // bytes of exported text
 inline constexpr int kMaxWorksheets = 32;
 
@@ -48,8 +55,11 @@ QString chosenFolderQuestion(const QString &folder);
 QString importBrowserTitle();
 
 // The text of a plain text file, tidied: outer spaces trimmed, control
-// characters replaced, at most one empty line between paragraphs.
+// characters replaced, at most one empty line between paragraphs. With the
+// tidyText setting off only the control characters are replaced.
 QString getTxtFile(const QString &path);
+// The same, saying why a file that is not empty gave no text.
+QString getTxtFile(const QString &path, TextReadProblem &problem);
 
 // What getExcelFile hands back: worksheet names and texts by index, and how
 // many were handled. A worksheet whose text was not taken has empty text.
@@ -79,12 +89,28 @@ struct ImportCallbacks {
     std::function<void(const DupRemovalResult &result)> duplicatesRemoved;
     // A text for the left status pane (the duplicate removal's report).
     std::function<void(const QString &text)> status;
+    // An interactive import could not read a file: a message (OK button,
+    // information icon) with the reason.
+    std::function<void(const QString &message)> tell;
 };
+
+// Why a file could not be read, for the user (both languages).
+QString cannotReadMessage(const QString &reason, const QString &path);
+QString tooLargeReason();
+QString outOfMemoryReason();
+QString cannotOpenReason();
+QString protectedReason();
+// The status text of a folder import that was stopped (Esc, closing the
+// window) after `done` of `total` files.
+QString importStoppedText(int done, int total);
+// The status text of a folder import that stored nothing.
+QString nothingImportedText(int files, int ignored);
 
 struct FolderImportResult {
     int files = 0;    // files the scanner found
     int imported = 0; // files handled before the end, an abort or a stop
     int records = 0;  // records inserted (and committed)
+    int ignored = 0;  // files of a kind that is not imported
     bool aborted = false;
     // A failure that every later file would meet as well (a full disk, say)
     // ended the import at `stop.path`; the files before it are stored.
@@ -118,6 +144,8 @@ public:
     // before the next file. What was imported stays.
     void abort();
     bool isRunning() const { return m_running; }
+    // abort() was called since this import began.
+    bool stopped() const { return m_abort; }
 
     QString getWordFile(const QString &path, bool interactive);
     ExcelResult getExcelFile(const QString &path, bool askLarge, bool interactive);
@@ -137,7 +165,15 @@ public:
     static constexpr qint64 kSliceText = 16 * 1024 * 1024;
 
 private:
+    void importOneFile(const QString &path, bool askLarge, bool interactive);
     void insert(const QString &text, const QString &title, bool interactive, const QString &path);
+    // A file whose text could not be taken: a message when interactive (a
+    // protected document once per import), else, or as well, its log line.
+    void cannotRead(const QString &path, const QString &reason, const char *logReason,
+                    bool interactive);
+    void readProblem(const QString &path, TextReadProblem problem, bool interactive);
+    void tellProtected(const ReadError &error, const QString &path, bool interactive);
+    bool withinLimit(const QString &text, const QString &path, bool interactive);
     bool askLarge(const QString &text);
     void reportEngineError(const EngineError &error);
     void reportFailure(const ImportFailure &failure);
@@ -149,6 +185,8 @@ private:
     QString m_ownLink;
     ImportBatch *m_batch = nullptr;  // the folder import's unstored records, while it runs
     clsFolderScan *m_scan = nullptr; // the folder import's walk, while it runs
+    int m_ignored = 0;
+    bool m_toldProtected = false; // this import has said that a document is protected
     bool m_abort = false;
     bool m_running = false;
 };

@@ -4,12 +4,14 @@
 #include "transfer/textcodec.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <csignal>
@@ -24,6 +26,8 @@ namespace
 QMutex s_jobLock; // one conversion at a time
 QString s_program;
 int s_timeoutMs = OfficeConverter::kDefaultTimeoutMs;
+QEventLoop *s_running = nullptr; // the wait of the conversion under way
+bool s_stopRequested = false;
 
 struct Job {
     QTemporaryDir dir;
@@ -75,12 +79,29 @@ void runJob(Job &job, const QString &path, const QString &extension, const QStri
         return;
     }
     const qint64 group = process.processId();
-    if (!process.waitForFinished(s_timeoutMs)) {
+    // The window goes on while the converter works: its events are handled
+    // here until the conversion ends, runs out of time or is stopped.
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(s_timeoutMs);
+    s_running = &loop;
+    if (!s_stopRequested)
+        loop.exec();
+    s_running = nullptr;
+    const bool stopped = s_stopRequested;
+    s_stopRequested = false;
+    if (process.state() != QProcess::NotRunning) {
         ::kill(-pid_t(group), SIGKILL);
         process.waitForFinished(5000);
-        job.error = {kReadConverterTimeout,
-                     QStringLiteral("LibreOffice did not finish within %1 seconds.")
-                         .arg(s_timeoutMs / 1000)};
+        job.error = stopped ? ReadError{kReadConverterStopped,
+                                        QStringLiteral("The conversion was stopped.")}
+                            : ReadError{kReadConverterTimeout,
+                                        QStringLiteral("LibreOffice did not finish within %1 "
+                                                       "seconds.")
+                                            .arg(s_timeoutMs / 1000)};
         return;
     }
     job.output = QString::fromLocal8Bit(process.readAll());
@@ -91,6 +112,19 @@ ReadError noOutput()
     return {kReadConverterFailed,
             QStringLiteral("LibreOffice could not convert the file (damaged, protected or not "
                            "of its format).")};
+}
+
+// Another conversion waits for its converter further down this thread's
+// stack (a drop handled while the window went on during it).
+ReadError busy()
+{
+    return {kReadConverterFailed, QStringLiteral("Another conversion is still running.")};
+}
+
+// A converter's output past what one record takes is not read.
+bool outputTooLarge(const QString &file)
+{
+    return QFileInfo(file).size() > qint64(kSheetTextLimit) * 3;
 }
 
 ReadError wrongContent()
@@ -111,6 +145,19 @@ ReadError inputProblem(const QString &path, const QString &extension)
 }
 
 } // namespace
+
+void OfficeConverter::stop()
+{
+    if (!s_running)
+        return;
+    s_stopRequested = true;
+    s_running->quit();
+}
+
+bool OfficeConverter::isConverting()
+{
+    return s_running != nullptr;
+}
 
 void OfficeConverter::setProgram(const QString &program)
 {
@@ -164,6 +211,10 @@ DocumentText OfficeConverter::documentText(const QString &path)
     result.error = inputProblem(path, extension);
     if (result.error.isError())
         return result;
+    if (s_running) {
+        result.error = busy();
+        return result;
+    }
     QMutexLocker lock(&s_jobLock);
     Job job;
     runJob(job, path, extension, QStringLiteral("txt:Text"));
@@ -174,6 +225,11 @@ DocumentText OfficeConverter::documentText(const QString &path)
     const QString output = job.outDir + QStringLiteral("/in.txt");
     if (!QFile::exists(output)) {
         result.error = noOutput();
+        return result;
+    }
+    if (outputTooLarge(output)) {
+        result.error = {kReadPartTooLarge,
+                        QStringLiteral("The document's text is larger than one snippet holds.")};
         return result;
     }
     int encoding = EncodingDetect;
@@ -188,6 +244,10 @@ WorkbookText OfficeConverter::workbookText(const QString &path)
     result.error = inputProblem(path, extension);
     if (result.error.isError())
         return result;
+    if (s_running) {
+        result.error = busy();
+        return result;
+    }
     QMutexLocker lock(&s_jobLock);
     Job job;
     // Tab, '"' quoting, UTF-8, values as shown, every sheet to its own file.
@@ -209,9 +269,19 @@ WorkbookText OfficeConverter::workbookText(const QString &path)
         const QString name = line.mid(14, arrow - 14);
         const QString file = line.mid(arrow + 4).trimmed();
         ++result.sheetCount;
-        int encoding = EncodingDetect;
-        const QString csv = QFile::exists(file) ? readTextFile(file, encoding) : QString();
-        result.sheets.append({name, exportedSheetText(csv)});
+        SheetText sheet{name, QString()};
+        if (outputTooLarge(file)) {
+            sheet.tooLarge = true;
+        } else {
+            int encoding = EncodingDetect;
+            const QString csv = QFile::exists(file) ? readTextFile(file, encoding) : QString();
+            sheet.text = exportedSheetText(csv);
+            if (sheet.text.size() > kSheetTextLimit) {
+                sheet.text.clear();
+                sheet.tooLarge = true;
+            }
+        }
+        result.sheets.append(sheet);
     }
     if (result.sheetCount == 0)
         result.error = noOutput();

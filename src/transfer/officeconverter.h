@@ -25,6 +25,12 @@ public:
     static bool isAvailable();
     static void setTimeout(int milliseconds);
 
+    // Conversions do not block: while one runs, the thread's events are
+    // handled (the window repaints and takes input). stop() ends the one
+    // under way, which then fails with kReadConverterStopped.
+    static void stop();
+    static bool isConverting();
+
     // The document's plain text.
     static DocumentText documentText(const QString &path);
     // Every sheet, in workbook order, as tab-separated text with CR LF rows.

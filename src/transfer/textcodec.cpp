@@ -247,19 +247,48 @@ QString readUtf8(int fd, qint64 offset, qint64 length)
     return text;
 }
 
-QString readFile(const QString &path, int &encoding)
+// A file without a mark read with detection: well-formed UTF-8 is UTF-8,
+// anything else is decoded with the code page for unmarked text. The bytes
+// are read into the upper half of the result as in readUtf8, so the usual
+// case needs no second buffer.
+QString readUnmarked(int fd, qint64 length)
+{
+    QString text(length, Qt::Uninitialized);
+    prefault(text);
+    char *upperHalf = reinterpret_cast<char *>(text.data()) + length;
+    const qint64 got = readAt(fd, upperHalf, length, 0);
+    if (unicode::isValidUtf8(upperHalf, got)) {
+        text.truncate(
+            unicode::decodeUtf8(upperHalf, got, reinterpret_cast<char16_t *>(text.data())));
+        return text;
+    }
+    const QByteArray bytes(upperHalf, got);
+    text = QString();
+    return codepage::decodeUnmarked(bytes.constData(), bytes.size());
+}
+
+QString readFile(const QString &path, int &encoding, TextReadProblem &problem)
 {
     FileHandle file(openFile(path, O_RDONLY));
-    if (!file.isOpen())
+    if (!file.isOpen()) {
+        problem = TextReadProblem::CannotOpen;
         return {};
+    }
     const qint64 size = fileSize(file.fd());
-    if (size < 0 || size >= kMaxFileSize)
+    if (size < 0) {
+        problem = TextReadProblem::CannotOpen;
         return {};
+    }
+    if (size >= kMaxFileSize) {
+        problem = TextReadProblem::TooLarge;
+        return {};
+    }
 
     char head[4] = {0, 0, 0, 0};
     const qint64 headLength = readAt(file.fd(), head, qMin<qint64>(size, 4), 0);
     int detected = EncodingAnsi;
     qint64 markLength = detectMark(head, headLength, detected);
+    const bool unmarked = encoding == EncodingDetect && detected == EncodingAnsi;
     if (encoding == EncodingDetect)
         encoding = detected;
     else if (encoding != detected)
@@ -270,6 +299,8 @@ QString readFile(const QString &path, int &encoding)
         return {};
     switch (encoding) {
     case EncodingAnsi:
+        if (unmarked)
+            return readUnmarked(file.fd(), length);
         if (!codepage::isUtf8()) {
             QByteArray bytes(length, Qt::Uninitialized);
             const qint64 got = readAt(file.fd(), bytes.data(), length, markLength);
@@ -363,11 +394,19 @@ bool writeFile(const QString &path, const QString &text, bool append, int &encod
 
 QString readTextFile(const QString &path, int &encoding)
 {
+    TextReadProblem problem = TextReadProblem::None;
+    return readTextFile(path, encoding, problem);
+}
+
+QString readTextFile(const QString &path, int &encoding, TextReadProblem &problem)
+{
+    problem = TextReadProblem::None;
     if (encoding != EncodingDetect && !isValidEncoding(encoding))
         return {};
     try {
-        return readFile(path, encoding);
+        return readFile(path, encoding, problem);
     } catch (const std::bad_alloc &) {
+        problem = TextReadProblem::OutOfMemory;
         return {};
     }
 }

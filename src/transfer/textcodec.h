@@ -34,8 +34,18 @@ int getBom(int encoding, quint32 &mark);
 
 // The whole file as text; empty on any failure (invalid identifier, missing or
 // unreadable file, 2^31 bytes or more, UTF-32). With -1 the detected
-// identifier is stored back into `encoding`.
+// identifier is stored back into `encoding`; a file without a mark then
+// reports 0 and is decoded as unmarkedTextCodePage() says.
 QString readTextFile(const QString &path, int &encoding);
+
+// Why readTextFile gave empty text for a file that is not empty.
+enum class TextReadProblem {
+    None,        // read (an empty file, or a UTF-32 one, also reads as empty text)
+    CannotOpen,  // missing, not a regular file, or no permission
+    TooLarge,    // 2^31 bytes or more
+    OutOfMemory, // the text does not fit in the memory the program may use
+};
+QString readTextFile(const QString &path, int &encoding, TextReadProblem &problem);
 
 // Writes (or appends) `text`. `encoding` may be changed and then says what was
 // written: appending with -1 takes the encoding of the file's mark, and an
@@ -51,6 +61,12 @@ void setAnsiCodePage(const QString &iconvName);
 
 // The code page in effect ("UTF-8" after a fallback).
 QString ansiCodePage();
+
+// What a text file read with detection that has no mark and is not valid
+// UTF-8 is decoded with: the ANSI code page, or, when no code page is named
+// and the locale's codeset is UTF-8, GB18030 for the Chinese interface and
+// WINDOWS-1252 otherwise. (Valid UTF-8 without a mark is read as UTF-8.)
+QString unmarkedTextCodePage();
 
 // Empty, or the one log message about the last setAnsiCodePage() name that
 // could not be used.

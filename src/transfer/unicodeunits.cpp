@@ -106,6 +106,57 @@ qsizetype decodeUtf8(const char *in, qsizetype size, char16_t *out)
     return j;
 }
 
+bool isValidUtf8(const char *in, qsizetype size)
+{
+    const auto *src = reinterpret_cast<const uchar *>(in);
+    qsizetype i = 0;
+    while (i < size) {
+#if defined(__SSE2__)
+        // Runs of ASCII, sixteen bytes at a time.
+        while (i + 16 <= size &&
+               _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i))) == 0)
+            i += 16;
+        if (i >= size)
+            break;
+#endif
+        const uchar lead = src[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        int needed;
+        uchar low = 0x80;
+        uchar high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            needed = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            needed = 2;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            needed = 3;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + needed >= size) // cut short at the end
+            return false;
+        for (int n = 1; n <= needed; ++n) {
+            if (src[i + n] < low || src[i + n] > high)
+                return false;
+            low = 0x80;
+            high = 0xBF;
+        }
+        i += needed + 1;
+    }
+    return true;
+}
+
 void swapBytePairs(char16_t *units, qsizetype count)
 {
     qsizetype i = 0;

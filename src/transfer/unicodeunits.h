@@ -19,6 +19,10 @@ namespace zettors::unicode
 // one U+FFFD, as the Unicode standard recommends. U+FEFF is kept.
 qsizetype decodeUtf8(const char *in, qsizetype size, char16_t *out);
 
+// Whether the bytes are well-formed UTF-8 throughout (no stray byte, cut
+// sequence, overlong form, encoded surrogate or value past U+10FFFF).
+bool isValidUtf8(const char *in, qsizetype size);
+
 // Swaps the two bytes of every code unit (UTF-16 byte order change).
 void swapBytePairs(char16_t *units, qsizetype count);
 

@@ -132,7 +132,7 @@ struct SheetEntry {
 
 // The text of one worksheet part.
 QString sheetText(const QByteArray &xml, const QStringList &shared, const Styles &styles,
-                  bool date1904, ReadError &error, const QString &part)
+                  bool date1904, ReadError &error, const QString &part, bool &tooLarge)
 {
     QMap<int, QMap<int, QString>> rows; // row -> column -> shown value
     QXmlStreamReader reader(xml);
@@ -211,18 +211,36 @@ QString sheetText(const QByteArray &xml, const QStringList &shared, const Styles
         error = xmlError(part, reader);
         return {};
     }
+    // Only cells with a value are held; the TABs and line breaks that place
+    // them are written as the text is built, which stops at the limit
+    // (a lone cell in column XFD on each of 200,000 rows would need 6 GB).
     QString text;
     int expectedRow = 0;
+    const auto fits = [&](qsizetype more) {
+        if (text.size() + more <= kSheetTextLimit)
+            return true;
+        tooLarge = true;
+        return false;
+    };
     for (auto row = rows.cbegin(); row != rows.cend(); ++row) {
+        const qsizetype emptyRows = row.key() - expectedRow;
+        if (!fits(2 * emptyRows))
+            return {};
         for (; expectedRow < row.key(); ++expectedRow)
             text += kCrLf; // empty rows above keep their place
-        QStringList cells;
+        int column = 0;
         for (auto cell = row->cbegin(); cell != row->cend(); ++cell) {
-            while (cells.size() < cell.key())
-                cells.append(QString());
-            cells.append(cell.value());
+            const QString shown = exportRow({cell.value()});
+            const qsizetype tabs = cell.key() - column;
+            if (!fits(tabs + shown.size()))
+                return {};
+            text.append(QString(tabs, u'\t'));
+            text += shown;
+            column = cell.key();
         }
-        text += exportRow(cells) + kCrLf;
+        if (!fits(2))
+            return {};
+        text += kCrLf;
         expectedRow = row.key() + 1;
     }
     return text;
@@ -339,7 +357,8 @@ WorkbookText readXlsx(const QString &path)
             result.error = package.error();
             return result;
         }
-        sheet.text = sheetText(xml, shared, styles, date1904, result.error, entry.part);
+        sheet.text =
+            sheetText(xml, shared, styles, date1904, result.error, entry.part, sheet.tooLarge);
         if (result.error.isError())
             return result;
         result.sheets.append(sheet);

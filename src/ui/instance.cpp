@@ -1,5 +1,6 @@
 #include "ui/instance.h"
 
+#include "startup/runtimefolder.h"
 #include "transfer/textcodec.h"
 
 #include <QClipboard>
@@ -7,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -28,31 +30,13 @@ namespace
 {
 
 constexpr int kConnectTimeoutMs = 500;
-constexpr int kLockWaitMs = 10000;
+// How long a start waits for the lock holder to answer. The holder listens
+// within milliseconds of taking the lock, and a running one re-creates a
+// deleted socket at once; one that does not answer by then is busy or hung,
+// and this start runs on its own instead of ending unseen.
+constexpr int kLockWaitMs = 1500;
 constexpr int kMaxMessagesPerConnection = 16;
 constexpr int kConnectionLifetimeMs = 10000;
-
-// A folder that exists, is no symbolic link, belongs to this user and lets
-// nobody else in.
-bool isPrivateFolder(const QString &folder)
-{
-    struct stat info {
-    };
-    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
-        return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
-}
-
-QString privateRuntimeFolder()
-{
-    const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime))
-        return QDir::cleanPath(runtime);
-    const QString fallback =
-        QDir::tempPath() + QStringLiteral("/zettors-") + QString::number(::geteuid());
-    ::mkdir(QFile::encodeName(fallback).constData(), 0700);
-    return isPrivateFolder(fallback) ? fallback : QString();
-}
 
 bool peerIsThisUser(QLocalSocket *socket)
 {
@@ -155,12 +139,13 @@ RunningInstance::Role RunningInstance::start()
     m_lock->setStaleLockTime(0);
     const QDeadlineTimer deadline(kLockWaitMs);
     while (!m_lock->tryLock(100)) {
-        // Another start holds the lock: it is about to listen, or listens.
+        // Another start holds the lock: it is about to listen, or listens
+        // and is re-creating a socket file someone deleted.
         if (connectToRunning(100))
             return Role::Second;
         if (m_lock->error() == QLockFile::PermissionError || deadline.hasExpired()) {
             m_lock.reset();
-            return Role::Failed;
+            return Role::First; // runs without hand-over
         }
     }
     // Someone may have listened between the first attempt and the lock.
@@ -176,11 +161,47 @@ RunningInstance::Role RunningInstance::start()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &RunningInstance::acceptConnections);
-    if (!m_server->listen(m_paths.socketPath)) {
+    if (!listen()) {
         delete m_server;
         m_server = nullptr;
+        return Role::First;
     }
+    // Cleaners of the runtime folder (or a user) may delete the socket file
+    // while the program runs; later starts would then find nobody.
+    m_watcher = new QFileSystemWatcher({m_paths.folder}, this);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
+            &RunningInstance::keepSocketFile);
     return Role::First;
+}
+
+bool RunningInstance::listen()
+{
+    if (!m_server->listen(m_paths.socketPath))
+        return false;
+    struct stat info {
+    };
+    m_socketInode = ::lstat(QFile::encodeName(m_paths.socketPath).constData(), &info) == 0
+                        ? std::pair<quint64, quint64>(info.st_dev, info.st_ino)
+                        : std::pair<quint64, quint64>();
+    return true;
+}
+
+void RunningInstance::keepSocketFile()
+{
+    if (!m_server)
+        return;
+    struct stat info {
+    };
+    const bool ours = ::lstat(QFile::encodeName(m_paths.socketPath).constData(), &info) == 0 &&
+                      S_ISSOCK(info.st_mode) &&
+                      std::pair<quint64, quint64>(info.st_dev, info.st_ino) == m_socketInode;
+    if (ours)
+        return;
+    // This process holds the lock, so the name is its own: whatever stands
+    // there now goes, and the server listens on a fresh socket file.
+    m_server->close();
+    QLocalServer::removeServer(m_paths.socketPath);
+    listen();
 }
 
 void RunningInstance::acceptConnections()

@@ -8,7 +8,8 @@
 // not private), named from a hash of the program file path so that two copies
 // of the program in different folders run side by side. Nobody listens
 // without holding the lock, so two starts at the same moment end with one
-// server. The server also checks every peer's user id.
+// server. The server also checks every peer's user id, and re-creates its
+// socket file when someone deletes it.
 
 #include "startup/commandline.h"
 
@@ -18,7 +19,9 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
+class QFileSystemWatcher;
 class QLocalServer;
 class QLocalSocket;
 class QLockFile;
@@ -42,9 +45,10 @@ class RunningInstance final : public QObject
     Q_OBJECT
 public:
     enum class Role {
-        First,  // this start runs the program (listening, unless no socket could be had)
-        Second, // another instance runs: hand the command line over and end
-        Failed  // another start holds the lock and never answered: end quietly
+        // This start runs the program: listening, unless no socket could be
+        // had or the lock holder never answered (then without hand-over).
+        First,
+        Second // another instance runs: hand the command line over and end
     };
 
     explicit RunningInstance(const QString &programFile, QObject *parent = nullptr);
@@ -83,8 +87,12 @@ private:
     void readFrom(QLocalSocket *socket);
     void dispatch(const HandOverMessage &message);
     bool connectToRunning(int timeoutMs);
+    bool listen();
+    void keepSocketFile();
 
     InstancePaths m_paths;
+    QFileSystemWatcher *m_watcher = nullptr;
+    std::pair<quint64, quint64> m_socketInode; // device and inode of the socket file
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
     QLocalSocket *m_client = nullptr;

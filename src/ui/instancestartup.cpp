@@ -22,10 +22,6 @@ InstanceStartup startAsInstance(QObject *owner, const QStringList &arguments)
         delete instance;
         result.endNow = true;
         return result;
-    case RunningInstance::Role::Failed:
-        delete instance;
-        result.endNow = true;
-        return result;
     case RunningInstance::Role::First:
         break;
     }

@@ -18,8 +18,8 @@ namespace zettors
 class RunningInstance;
 
 struct InstanceStartup {
-    // The command line went to the running instance (or that instance never
-    // answered): end the process without showing anything.
+    // The command line went to the running instance: end the process
+    // without showing anything.
     bool endNow = false;
     // First start: the instance, owned by the given owner; null when ending.
     RunningInstance *instance = nullptr;

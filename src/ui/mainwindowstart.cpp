@@ -6,6 +6,8 @@
 #include "startup/commandline.h"
 #include "startup/settingskeys.h"
 #include "store/dblocation.h"
+#include "store/engine.h"
+#include "store/maintenance.h"
 #include "ui/frmmain.h"
 #include "ui/prompt.h"
 #include "ui/windowcommands.h"
@@ -45,6 +47,8 @@ void settleDatabase()
     input.chinese = app().chinese;
     const DbLocation location = chooseDatabase(input);
     app().conn = location.state;
+    // Only the first start settles the database, so nothing is compacting.
+    removeCompactionLeftovers(app().programFolder, dataSourceOf(app().conn.connString));
     if (!location.creationMessage.isEmpty())
         ask(location.creationMessage, PromptButtons::Ok, PromptIcon::Information, PromptAnswer::Ok);
 }

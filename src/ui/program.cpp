@@ -19,11 +19,17 @@
 
 #include <QApplication>
 
+#include <sys/stat.h>
+
 namespace zettors
 {
 
 int runProgram(QApplication &application)
 {
+    // Notebooks, settings, log and hand-over file hold the user's notes and
+    // where they live: every file and folder the program makes is its
+    // owner's only.
+    ::umask(077);
     setProgramFiles(QCoreApplication::applicationFilePath());
     // Settings, hand-over file and log are all read and written in this code
     // page, so it is chosen before anything else touches a file.

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
 
 namespace zettors
 {
@@ -143,9 +146,52 @@ ScriptedPrompt::~ScriptedPrompt()
     Prompt::setCurrent(m_previous);
 }
 
+namespace
+{
+
+// Stands for the open box: modal, active, with the focus on its button.
+class ModalStandIn final
+{
+public:
+    ModalStandIn() : m_owner(QApplication::activeWindow())
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return;
+        m_box = new QWidget(m_owner, Qt::Dialog);
+        m_box->setObjectName(QStringLiteral("scriptedPromptBox"));
+        m_box->setWindowModality(Qt::ApplicationModal);
+        m_box->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto *button = new QPushButton(QStringLiteral("OK"), m_box);
+        m_box->resize(80, 40);
+        m_box->show();
+        // At once, as exec() has the box active before the user can answer.
+        QApplication::setActiveWindow(m_box);
+        button->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    ~ModalStandIn()
+    {
+        if (!m_box)
+            return;
+        m_box->hide();
+        delete m_box;
+        // The window that asked gets the keyboard back when the event loop
+        // next runs, not before the caller carries on.
+        if (m_owner)
+            m_owner->activateWindow();
+    }
+    Q_DISABLE_COPY_MOVE(ModalStandIn)
+
+private:
+    QPointer<QWidget> m_owner;
+    QWidget *m_box = nullptr;
+};
+
+} // namespace
+
 PromptAnswer ScriptedPrompt::ask(const PromptQuestion &question)
 {
     m_asked.append(question);
+    const ModalStandIn box;
     if (m_answers.isEmpty()) {
         ++m_unanswered;
         return question.defaultButton;

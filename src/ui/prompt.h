@@ -50,6 +50,12 @@ public:
 // Answers from a queue and records every question. With the queue empty it
 // answers the default button and counts the question as unanswered. It is
 // the current prompt from its construction to its destruction.
+//
+// While a question is open it takes the keyboard as a real modal box does: a
+// small modal window becomes the active one, so the window that asked loses
+// its focus widget's focus (ActiveWindowFocusReason) and is blocked. The
+// asking window is activated again only once events are processed after the
+// answer, as the window system answers a closed box.
 class ScriptedPrompt final : public Prompt
 {
 public:

@@ -5,6 +5,7 @@
 #include "editing/crlftext.h"
 
 #include <QKeyEvent>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -43,7 +44,42 @@ QString RecordTextBox::text() const
 
 void RecordTextBox::setBoxText(const QString &text)
 {
+    setExtraSelections({});
     setPlainText(toBoxText(text));
+}
+
+void RecordTextBox::markPlaces(const QList<QPair<int, int>> &startAndLength)
+{
+    QList<QTextEdit::ExtraSelection> marks;
+    marks.reserve(startAndLength.size());
+    QTextCharFormat format;
+    format.setBackground(QColor(0xFF, 0xE0, 0x40));
+    format.setForeground(QColor(Qt::black));
+    for (const auto &[start, length] : startAndLength) {
+        QTextCursor cursor(document());
+        cursor.setPosition(start);
+        cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+        marks.append({cursor, format});
+    }
+    setExtraSelections(marks);
+}
+
+int RecordTextBox::markedPlaceCount() const
+{
+    return int(extraSelections().size());
+}
+
+void RecordTextBox::centreOn(int boxPosition)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(qBound(0, boxPosition, document()->characterCount() - 1));
+    setTextCursor(cursor);
+    centerCursor();
+}
+
+void RecordTextBox::centreCaret()
+{
+    centerCursor();
 }
 
 bool RecordTextBox::isEmpty() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QPlainTextEdit>
 
 namespace zettors
@@ -23,8 +25,21 @@ public:
     // The whole text with CR LF line breaks.
     QString text() const;
     // Replaces the whole text in one operation (clears the undo history) and
-    // raises textChanged(), as typing would.
+    // raises textChanged(), as typing would. Marked places go with the old text.
     void setBoxText(const QString &text);
+    // Draws the given places of the text (positions as in boxText(): a line
+    // break counts one) on a marker colour. Paint only: the text, the
+    // modified state and the undo history stay as they are.
+    void markPlaces(const QList<QPair<int, int>> &startAndLength);
+    int markedPlaceCount() const;
+    // Puts the caret at the position (as in boxText()) and scrolls so that
+    // its line stands in the middle of the box, where the document allows.
+    void centreOn(int boxPosition);
+    // Scrolls the caret's line to the middle of the box; the selection stays.
+    void centreCaret();
+    // The text with LF line breaks, as the box holds it; positions into it
+    // are the box's own.
+    QString boxText() const;
     bool isEmpty() const;
     // Length of text().
     int textLength() const;
@@ -50,8 +65,6 @@ protected:
     // the text stays as it was, so no change notification is raised.
     void changeEvent(QEvent *event) override;
 
-private:
-    QString boxText() const;
 };
 
 } // namespace zettors

@@ -1,5 +1,7 @@
 #include "ui/titlelistmodel.h"
 
+#include <QFont>
+
 namespace zettors
 {
 
@@ -21,6 +23,14 @@ QVariant TitleListModel::data(const QModelIndex &index, int role) const
         return item.title;
     case Qt::UserRole:
         return item.id;
+    case Qt::FontRole:
+        if (item.pinned) {
+            // Only the weight: the view's own family and size stay.
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return QVariant();
     default:
         return QVariant();
     }
@@ -34,6 +44,11 @@ QString TitleListModel::title(int row) const
 qint32 TitleListModel::id(int row) const
 {
     return row >= 0 && row < count() ? m_items.at(row).id : 0;
+}
+
+bool TitleListModel::isPinned(int row) const
+{
+    return row >= 0 && row < count() && m_items.at(row).pinned;
 }
 
 int TitleListModel::rowOfId(qint32 id) const
@@ -66,7 +81,7 @@ bool TitleListModel::insertItem(int row, const QString &title, qint32 id)
     if (row < 0 || row > count() || count() >= MaxItems)
         return false;
     beginInsertRows(QModelIndex(), row, row);
-    m_items.insert(row, Item{title, id});
+    m_items.insert(row, Item{title, id, false});
     endInsertRows();
     return true;
 }

@@ -8,6 +8,7 @@ namespace zettors
 {
 
 // The items of the title list: text = record title, item data = record ID.
+// A pinned item is drawn in bold, so the user sees why it leads the list.
 // A model of its own fills tens of thousands of items in well under a
 // millisecond, where a widget list needs one object per item.
 class TitleListModel final : public QAbstractListModel
@@ -19,6 +20,7 @@ public:
     struct Item {
         QString title;
         qint32 id = 0;
+        bool pinned = false;
     };
     // The list never holds more items than a 16-bit index can reach.
     static constexpr int MaxItems = 32767;
@@ -31,6 +33,7 @@ public:
     int count() const { return static_cast<int>(m_items.size()); }
     QString title(int row) const;
     qint32 id(int row) const;     // 0 for a row outside the list
+    bool isPinned(int row) const; // false for a row outside the list
     int rowOfId(qint32 id) const; // the first row with this ID, -1 when none
 
     void clear();

@@ -7,8 +7,8 @@
 #
 #   tests/e2e/run-e2e.sh [build folder] [screenshot folder]
 #
-# The executable is copied into a temporary folder, so that folder is its
-# program folder (a portable notebook); HOME and the XDG folders point into the
+# The executable is copied into a temporary folder marked portable, so that
+# folder is its program folder (a portable notebook); HOME and the XDG folders point into the
 # same temporary folder. Needs xvfb, xdotool, xclip, imagemagick, sqlite3, a C
 # compiler and libx11-dev (scripts/install-deps installs them). Screenshots go
 # to docs/screenshots/.
@@ -29,6 +29,7 @@ mkdir -p "$prog" "$work/home" "$work/config" "$work/data" "$work/runtime" "$work
   "$work/dropped/sub"
 chmod 700 "$work/runtime"
 cp "$build/zettors" "$prog/zettors"
+touch "$prog/portable" # keeps the notebook beside the executable
 # The drop helper: xdotool cannot drag from another program, this can.
 cc -O2 -o "$work/xdnddrop" "$here/xdnddrop.c" -lX11
 

@@ -22,4 +22,14 @@ TestEnvironment::TestEnvironment()
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+QString TestEnvironment::portableFolder(const QString &relative) const
+{
+    const QString folder = path(relative);
+    QDir().mkpath(folder);
+    QFile marker(folder + QStringLiteral("/portable"));
+    if (!marker.exists())
+        marker.open(QIODevice::WriteOnly);
+    return folder;
+}
+
 } // namespace zettors::test

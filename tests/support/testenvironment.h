@@ -15,6 +15,9 @@ public:
     TestEnvironment();
     QString root() const { return m_dir.path(); }
     QString path(const QString &relative) const { return m_dir.filePath(relative); }
+    // Creates the folder (relative to the root) as the program folder of a
+    // portable copy: with the "portable" marker file in it. Returns its path.
+    QString portableFolder(const QString &relative) const;
 
 private:
     QTemporaryDir m_dir;

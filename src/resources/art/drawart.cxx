@@ -252,9 +252,11 @@ int main(int argc, char **argv)
     ok = writeSvg(vorn, root + QStringLiteral("/art/vorn.svg")) && ok;
     ok = writeSvg(table, root + QStringLiteral("/art/table.svg")) && ok;
     ok = writeSvg(banner, root + QStringLiteral("/art/banner.svg")) && ok;
-    for (int size : {16, 24, 32, 48, 256}) {
+    // The program icon also in the sizes the desktop's icon theme asks for.
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
         ok = render(vorn, size, size).save(root + QStringLiteral("/icons/vorn-%1.png").arg(size)) &&
              ok;
+    for (int size : {16, 24, 32, 48, 256}) {
         ok = render(table, size, size)
                  .save(root + QStringLiteral("/icons/table-%1.png").arg(size)) &&
              ok;
