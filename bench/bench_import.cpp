@@ -10,6 +10,7 @@
 
 #include "startup/appstate.h"
 #include "store/engine.h"
+#include "store/searchindexbuilder.h"
 #include "store/tables.h"
 #include "transfer/importer.h"
 
@@ -122,6 +123,9 @@ Run importOnce(const QString &tree, const QString &dbFolder)
     timer.start();
     run.result = importer.importFolder(tree);
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    // The records are in and found by the search; the index catches up on
+    // its worker afterwards, which the next run must not share the cores with.
+    stopSearchIndexBuilds();
     return run;
 }
 

@@ -189,6 +189,27 @@ private slots:
         QCOMPARE(w.records(), QStringList{"b|after it|" + next});
     }
 
+    // Closing the window during a conversion stops it as Esc does.
+    void closingTheWindowStopsAConversion()
+    {
+        ImportWindow w;
+        frmMain &window = w.open();
+        standIn(w, 30, QStringLiteral("never"));
+        const QString doc = w.writeFile(QStringLiteral("c.doc"), compoundFile());
+        QElapsedTimer timer;
+        QTimer::singleShot(300, &window, [&] {
+            QVERIFY(OfficeConverter::isConverting());
+            timer.start();
+            window.close();
+        });
+        drop(w, {doc});
+        QVERIFY(timer.isValid());
+        QVERIFY2(timer.elapsed() < 10000, "the converter was waited for");
+        QVERIFY(!OfficeConverter::isConverting());
+        QVERIFY(w.records().isEmpty());
+        QCOMPARE(w.status(), QStringLiteral("Import stopped: 0 of 1 files"));
+    }
+
     // A converter that hangs is ended, with everything it started, after its
     // time limit; the window takes input meanwhile and afterwards.
     void hungConverterIsEnded()

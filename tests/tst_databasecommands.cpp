@@ -5,8 +5,11 @@
 #include "ui/databasecommands.h"
 #include "ui/recordtextbox.h"
 #include "ui/windowcommands.h"
+#include "ui/windowservices.h"
 
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 
 using namespace zettors;
@@ -27,6 +30,8 @@ private slots:
     void newDatabaseOverExistingFile();
     void newDatabaseWithHiddenName_data();
     void newDatabaseWithHiddenName();
+    void nameDialogIconAndLabels_data();
+    void nameDialogIconAndLabels();
     void createTable();
     void createTableNamedElsewhere();
     void createExistingTable_data();
@@ -260,6 +265,41 @@ void tst_databasecommands::newDatabaseWithHiddenName_data()
     QTest::newRow("Chinese") << true
                              << QString::fromUtf8("dbCreateNew: 数据库名称不能以 \".\" "
                                                   "开头：数据库列表不显示隐藏文件。 (52)");
+}
+
+// The dialog shows its own icon; the main window keeps the program's. Its
+// label takes the simplified-Chinese font as the other windows' labels do.
+void tst_databasecommands::nameDialogIconAndLabels()
+{
+    QFETCH(bool, chinese);
+    MenuWindow w(chinese);
+    twoDatabases(w);
+    frmMain &window =
+        w.open([](frmMain &main) { QVERIFY(setIcon(&main, QStringLiteral("VORN"), true)); });
+    const qint64 mainIcon = window.windowIcon().cacheKey();
+    const QImage table = QImage(QStringLiteral(":/icons/table-16.png"));
+    QVERIFY(!table.isNull());
+    QImage dialogIcon;
+    QStringList labelFamilies;
+    frmInput::setScript([&](frmInput &dialog) {
+        dialogIcon = dialog.windowIcon().pixmap(16, 16).toImage();
+        labelFamilies = dialog.lblTableName->font().families();
+        dialog.cmdBttns_Click(1);
+    });
+    QVERIFY(w.trigger("mnu_dbcreate"));
+    QCOMPARE(dialogIcon.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             table.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    QCOMPARE(window.windowIcon().cacheKey(), mainIcon);
+    const QString chineseFont = simplifiedChineseFont();
+    QVERIFY2(!chineseFont.isEmpty(), "a simplified-Chinese font is installed");
+    QCOMPARE(labelFamilies.contains(chineseFont), chinese);
+}
+
+void tst_databasecommands::nameDialogIconAndLabels_data()
+{
+    QTest::addColumn<bool>("chinese");
+    QTest::newRow("English") << false;
+    QTest::newRow("Chinese") << true;
 }
 
 void tst_databasecommands::createTable()

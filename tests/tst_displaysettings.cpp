@@ -20,6 +20,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -75,7 +76,7 @@ private slots:
         for (int i = 0; i < names->count(); ++i) {
             const QString name = names->item(i)->text();
             listed << name;
-            QVERIFY2(installed.contains(name) && qualifiesForFontList(name), qPrintable(name));
+            QVERIFY2(installed.contains(name), qPrintable(name));
             QAction *entry = m_settings->fontEntry(i);
             QVERIFY(entry);
             QCOMPARE(entry->text(), name);
@@ -85,9 +86,20 @@ private slots:
         QStringList sorted = listed;
         sorted.sort();
         QCOMPARE(listed, sorted);
+        // The default font is always offered, and only the families the
+        // rule lets in besides it: on this system's families, DejaVu and
+        // WenQuanYi are in, OpenSymbol and the aliases are out.
+        QVERIFY(listed.contains(defaultFontName()));
+        for (const char *name : {"DejaVu Sans", "DejaVu Sans Mono", "WenQuanYi Micro Hei"}) {
+            if (installed.contains(QLatin1String(name)))
+                QVERIFY2(listed.contains(QLatin1String(name)), name);
+        }
+        for (const char *name : {"OpenSymbol", "Sans Serif", "Monospace", "DejaVu Math TeX Gyre"})
+            QVERIFY2(!listed.contains(QLatin1String(name)), name);
 
-        const QStringList sizes = fontSizeText().split(',');
-        QCOMPARE(sizes.size(), 24);
+        const QStringList sizes{"6",  "6.5", "7.5", "8",  "9",  "10", "10.5", "11",
+                                "12", "13",  "13.5", "14", "16", "18", "20",   "24",
+                                "26", "28",  "32",  "36", "48", "56", "64",   "72"};
         QCOMPARE(m_w->lstFontSizes->count(), 24);
         const QList<QAction *> menu = m_settings->sizeMenu()->actions();
         QCOMPARE(menu.size(), 28);
@@ -294,8 +306,10 @@ private slots:
         writeSetting(Setting::backColor, QStringLiteral("0"));
         writeSetting(Setting::fontSize, QStringLiteral("20"));
         start();
-        if (m_w->lstFontNames->count() > 1)
-            m_settings->mnu_fonts_Click(m_w->lstFontNames->count() - 1);
+        QVERIFY(m_w->lstFontNames->count() > 1);
+        const int other = m_w->lstFontNames->item(0)->text() == defaultFontName() ? 1 : 0;
+        m_settings->mnu_fonts_Click(other);
+        QVERIFY(m_w->txtTarget()->font().family() != defaultFontName());
         ScriptedPrompt prompt;
         prompt.enqueue(PromptAnswer::Yes);
         m_settings->mnu_sizes_Click(1);
@@ -311,12 +325,10 @@ private slots:
             QCOMPARE(boxBackColor(box), QColor(198, 206, 183));
             QCOMPARE(boxForeColor(box), QColor(0, 0, 0));
         }
-        const QList<QListWidgetItem *> fallback =
-            m_w->lstFontNames->findItems(defaultFontName(), Qt::MatchFixedString);
-        if (!fallback.isEmpty()) {
-            QCOMPARE(m_w->lstFontNames->currentItem(), fallback.first());
-            QCOMPARE(readSetting(Setting::fontName), fallback.first()->text());
-        }
+        // The default font is in the list, so Reset always chooses it.
+        QCOMPARE(m_w->lstFontNames->currentItem()->text(), defaultFontName());
+        QCOMPARE(readSetting(Setting::fontName), defaultFontName());
+        QCOMPARE(m_w->txtTarget()->font().family(), defaultFontName());
     }
 
     void resetInChinese()
@@ -357,6 +369,27 @@ private slots:
         m_settings->unhookWheel();
         wheel(m_w->txtShowWrap->viewport(), -120, Qt::ControlModifier);
         QCOMPARE(m_w->lstFontSizes->currentRow(), 23);
+    }
+
+    // Over a record box's scroll bars the wheel zooms as over its text; a
+    // plain wheel there still scrolls.
+    void ctrlWheelOverTheScrollBars()
+    {
+        start();
+        RecordTextBox *box = m_w->txtShowWrap;
+        box->setBoxText(QStringLiteral("line\r\n").repeated(400));
+        m_w->resize(700, 500);
+        m_w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_w));
+        QCOMPARE(m_w->lstFontSizes->currentRow(), 3);
+        wheel(box->verticalScrollBar(), 120, Qt::ControlModifier);
+        QCOMPARE(m_w->lstFontSizes->currentRow(), 4);
+        QCOMPARE(box->verticalScrollBar()->value(), 0);
+        wheel(m_w->txtShowNoWrap->horizontalScrollBar(), -120, Qt::ControlModifier);
+        QCOMPARE(m_w->lstFontSizes->currentRow(), 3);
+        wheel(box->verticalScrollBar(), -120, Qt::NoModifier);
+        QCOMPARE(m_w->lstFontSizes->currentRow(), 3);
+        QVERIFY(box->verticalScrollBar()->value() > 0);
     }
 
     void ctrlWheelElsewhereDoesNothing()

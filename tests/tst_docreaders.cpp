@@ -99,6 +99,15 @@ QList<Sheet> threeSheets()
 
 } // namespace
 
+// Text as UTF-16 little-endian with its mark.
+QByteArray utf16Le(const QString &text)
+{
+    QByteArray bytes("\xFF\xFE");
+    for (QChar c : text)
+        bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    return bytes;
+}
+
 class TestDocReaders : public QObject
 {
     Q_OBJECT
@@ -489,6 +498,95 @@ private slots:
         QTest::newRow("rtf of binary") << "a.rtf" << compoundFile() << false;
         QTest::newRow("xls of zip") << "a.xls" << QByteArray("PK\x03\x04rest", 8) << false;
         QTest::newRow("xlsb") << "a.xlsb" << QByteArray("PK\x03\x04rest", 8) << true;
+        QTest::newRow("doc of Word 2003 XML")
+            << "a.doc" << QByteArray("<?xml version=\"1.0\"?><w:wordDocument/>") << true;
+        QTest::newRow("xls of Excel 2003 XML")
+            << "a.xls" << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<Workbook/>") << true;
+        // Read by the program itself, not handed to the converter.
+        QTest::newRow("xls of HTML")
+            << "a.xls" << QByteArray("<html><table></table></html>") << false;
+        QTest::newRow("doc of random bytes")
+            << "a.doc" << QByteArray("\x01\x02\x03\x04\x05\x06", 6) << false;
+    }
+
+    // What web systems export under office names is read for what it is.
+    void exportsUnderOfficeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("sheetName"); // empty: a document
+        QTest::addColumn<QString>("text");
+        QTest::newRow("HTML table as .xls")
+            << "report.xls"
+            << QByteArray("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                          "charset=utf-8\"></head><body><table><tr><td>Item</td><td>Qty</td></tr>"
+                          "<tr><td>Caf&eacute;</td><td>3</td></tr></table></body></html>")
+            << "Sheet1"
+            << "Item\tQty\r\nCafé\t3";
+        QTest::newRow("HTML page as .doc, windows-1252")
+            << "letter.doc"
+            << QByteArray("<html><head><meta charset=windows-1252></head><body><p>Dear \xC9lise,"
+                          "</p><p>&nbsp;kind regards</p></body></html>")
+            << ""
+            << "Dear Élise,\r\nkind regards";
+        QTest::newRow("UTF-16 HTML as .xls")
+            << "wide.xls" << utf16Le("<table><tr><td>中</td><td>文</td></tr></table>") << "Sheet1"
+            << "中\t文";
+        QTest::newRow("tab-separated text as .xls")
+            << "data.xls" << QByteArray("a\tb\nc\td\n") << "Sheet1"
+            << "a\tb\r\nc\td";
+        QTest::newRow("plain text as .doc")
+            << "notes.doc" << QByteArray("line one\r\nline two") << ""
+            << "line one\r\nline two";
+    }
+    void exportsUnderOfficeNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, sheetName);
+        QFETCH(QString, text);
+        // Not one of these may need the converter.
+        OfficeConverter::setProgram(path("no-such-program"));
+        QVERIFY(writeBytes(path(name), bytes));
+        Importer importer({}, path("z.ini"), {});
+        if (sheetName.isEmpty()) {
+            QCOMPARE(importer.getWordFile(path(name), true), text);
+        } else {
+            const ExcelResult sheets = importer.getExcelFile(path(name), true, true);
+            QCOMPARE(sheets.count, qint16(1));
+            QCOMPARE(sheets.names, QStringList{sheetName});
+            QCOMPARE(sheets.texts, QStringList{text});
+        }
+        QCOMPARE(logMessages(), QStringList());
+    }
+
+    void libreOfficeReadsOfficeXml()
+    {
+        if (!OfficeConverter::isAvailable())
+            QFAIL("LibreOffice (soffice) is needed; make test installs it");
+        QVERIFY(writeBytes(path("orders.xls"),
+                           "<?xml version=\"1.0\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
+                           "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+                           "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+                           "<Worksheet ss:Name=\"Orders\"><Table>"
+                           "<Row><Cell><Data ss:Type=\"String\">Item</Data></Cell>"
+                           "<Cell><Data ss:Type=\"String\">Qty</Data></Cell></Row>"
+                           "<Row><Cell><Data ss:Type=\"String\">Tea</Data></Cell>"
+                           "<Cell><Data ss:Type=\"Number\">3</Data></Cell></Row>"
+                           "</Table></Worksheet></Workbook>\n"));
+        QVERIFY(
+            writeBytes(path("memo.doc"),
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<?mso-application progid=\"Word.Document\"?>\n"
+                       "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/"
+                       "wordml\"><w:body><w:p><w:r><w:t>Hello from Word XML</w:t></w:r></w:p>"
+                       "</w:body></w:wordDocument>\n"));
+        Importer importer({}, path("z.ini"), {});
+        const ExcelResult sheets = importer.getExcelFile(path("orders.xls"), true, true);
+        QCOMPARE(sheets.names, QStringList{"Orders"});
+        QCOMPARE(sheets.texts, QStringList{"Item\tQty\r\nTea\t3"});
+        QCOMPARE(importer.getWordFile(path("memo.doc"), true), QString("Hello from Word XML"));
+        QCOMPARE(logMessages(), QStringList());
     }
     void converterRefusesWrongContent()
     {

@@ -65,9 +65,10 @@ private slots:
         source.conn = db.conn();
         source.currentId = a;
         source.selectedIds = {a};
-        source.modified = true;
-        source.visibleText = "changed";
+        bool stored = false;
+        source.storeEdits = [&] { return stored = true; };
         QVERIFY(exportToChosenFolder(nullptr, source).lastPath.isEmpty());
+        QVERIFY(!stored);
         QCOMPARE(picker.asked().first().title, QString::fromUtf8("导出文本文件至:"));
         QVERIFY(launcher.requests().isEmpty());
         QCOMPARE(db.value(a, "ZTTEXT").toString(), QString("a"));
@@ -83,8 +84,10 @@ private slots:
         ExportSource source;
         source.conn = db.conn();
         source.currentId = a;
-        source.modified = true;
-        source.visibleText = "edited";
+        source.storeEdits = [&] {
+            db.exec("UPDATE Memo SET ZTTEXT='edited'");
+            return true;
+        };
 
         const ExportResult result = openInEditor(source, program);
         QCOMPARE(result.lastPath, program + "/Zettor.txt");

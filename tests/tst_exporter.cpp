@@ -148,7 +148,7 @@ private slots:
         // Written backwards: the first selected record's file comes last.
         QCOMPARE(result.lastPath, folder + "/First.txt");
         QCOMPARE(result.showInFileManager, folder + "/First.txt");
-        QVERIFY(!result.saved);
+        QVERIFY(!result.stopped);
         QVERIFY(result.statusText.isEmpty());
 
         // Without the file manager flag nothing is to be shown.
@@ -183,8 +183,21 @@ private slots:
         QCOMPARE(again.lastPath, folder + "/Other421700.txt");
     }
 
+    // The edits are stored before any record is read, so the file holds them;
+    // when they cannot be stored nothing is read or written.
+    void unsavedEditsAreStoredFirst_data()
+    {
+        QTest::addColumn<bool>("stores");
+        QTest::addColumn<QString>("fileTitle");
+        QTest::newRow("export") << true << QString();
+        QTest::newRow("editor") << true << editorFileTitle();
+        QTest::newRow("export, store fails") << false << QString();
+        QTest::newRow("editor, store fails") << false << editorFileTitle();
+    }
     void unsavedEditsAreStoredFirst()
     {
+        QFETCH(bool, stores);
+        QFETCH(QString, fileTitle);
         test::SnippetFixture db;
         const qint32 id = db.addRow("Before", "before");
         const QString folder = db.path("out");
@@ -193,16 +206,26 @@ private slots:
         source.conn = db.conn();
         source.currentId = id;
         source.selectedIds = {id};
-        source.modified = true;
-        source.visibleText = "After\r\nedited  ";
-        source.typeText = " 7 ";
+        int calls = 0;
+        source.storeEdits = [&] {
+            ++calls;
+            if (stores)
+                db.exec("UPDATE Memo SET ZTHEAD='After', ZTTEXT='After\r\nedited'");
+            return stores;
+        };
 
-        const ExportResult result = exportRecords(source, folder, QString(), true);
-        QVERIFY(result.saved);
-        QCOMPARE(result.savedTitle, QString("After"));
-        QCOMPARE(db.value(id, "ZTTEXT").toString(), QString("After\r\nedited"));
-        QCOMPARE(db.value(id, "ZTTYPE").toString(), QString("7"));
-        QCOMPARE(fileBytes(folder + "/After.txt"), utf8WithMark("After\r\nedited"));
+        const ExportResult result = exportRecords(source, folder, fileTitle, true);
+        QCOMPARE(calls, 1);
+        QCOMPARE(result.stopped, !stores);
+        if (!stores) {
+            QVERIFY(filesIn(folder).isEmpty());
+            QCOMPARE(result.written, 0);
+            QVERIFY(result.lastPath.isEmpty());
+            QVERIFY(result.showInFileManager.isEmpty());
+            return;
+        }
+        const QString name = fileTitle.isEmpty() ? QString("After") : fileTitle;
+        QCOMPARE(fileBytes(folder + "/" + name + ".txt"), utf8WithMark("After\r\nedited"));
     }
 
     void editorFileReplacesItself()
@@ -277,11 +300,11 @@ private slots:
         QVERIFY(exportRecords(source, folder, "Zettor", false).lastPath.isEmpty());
         // A cancelled folder choice.
         source.currentId = id;
-        source.modified = true;
-        source.visibleText = "changed";
+        bool stored = false;
+        source.storeEdits = [&] { return stored = true; };
         const ExportResult cancelled = exportRecords(source, QString(), QString(), true);
         QVERIFY(cancelled.lastPath.isEmpty());
-        QVERIFY(!cancelled.saved);
+        QVERIFY(!stored);
         QCOMPARE(db.value(id, "ZTTEXT").toString(), QString("a"));
         QVERIFY(filesIn(folder).isEmpty());
     }

@@ -6,6 +6,7 @@
 
 #include "browse/titlelist_ui.h"
 #include "support/testfiles.h"
+#include "transfer/shellexec.h"
 #include "transfer/shortcuts.h"
 #include "ui/recordtextbox.h"
 #include "ui/windowcommands.h"
@@ -76,6 +77,34 @@ private slots:
         // The first selected record's file, in list order.
         QCOMPARE(w.launcher.requests(),
                  (QList<Request>{{Kind::ShowInFileManager, folder + "/Gamma.txt", QString()}}));
+        QCOMPARE(w.status(), "2 files exported to " + folder);
+    }
+
+    void exportSaysWhatItWrote_data()
+    {
+        QTest::addColumn<bool>("chinese");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<QString>("expected"); // "@" stands for the folder
+        QTest::newRow("one file") << false << true << "1 file exported to @";
+        QTest::newRow("one file, Chinese") << true << true << "已导出 1 个文件至 @";
+        QTest::newRow("nothing written") << false << false << "No file could be written to @";
+        QTest::newRow("nothing written, Chinese") << true << false << "无法写入文件至 @";
+    }
+    void exportSaysWhatItWrote()
+    {
+        QFETCH(bool, chinese);
+        QFETCH(bool, writable);
+        QFETCH(QString, expected);
+        ImportWindow w;
+        app().chinese = chinese;
+        w.db().addRow("Alpha", "alpha text");
+        frmMain &window = w.open();
+        select(window, 0, {0});
+        // A folder path under a plain file can hold nothing.
+        const QString folder = writable ? w.makeFolder("out") : w.writeFile("file", "x") + "/out";
+        w.picker.enqueue(folder);
+        w.action("mnu_export")->trigger();
+        QCOMPARE(w.status(), expected.replace(u'@', folder));
     }
 
     void cancelledExportWritesNothing()
@@ -178,6 +207,56 @@ private slots:
                  (QList<Request>{{Kind::Open, source, app().programFolder}}));
     }
 
+    void failedOpensAreShown_data()
+    {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("openerInstalled");
+        QTest::addColumn<QString>("expected"); // "@" stands for the source
+        QTest::newRow("opened") << int(Launcher::Success) << true << "";
+        QTest::newRow("file gone") << int(Launcher::NotFound) << true << "File not found: @";
+        QTest::newRow("no application")
+            << int(Launcher::NoApplication) << true
+            << "No application is associated with this file type: @";
+        QTest::newRow("failed") << int(Launcher::Failed) << true << "Could not open: @";
+        QTest::newRow("no opener at all")
+            << int(Launcher::NoApplication) << false
+            << "Nothing can open it: xdg-open was not found (package xdg-utils).";
+    }
+    void failedOpensAreShown()
+    {
+        QFETCH(int, outcome);
+        QFETCH(bool, openerInstalled);
+        QFETCH(QString, expected);
+        ImportWindow w;
+        const QString source = w.writeFile("docs/source.txt", "x");
+        w.db().addRow("Linked", "text", "2024-01-01 00:00:00", QString(), source);
+        frmMain &window = w.open();
+        select(window, 0, {0});
+        window.ucStatusLeft->setCaption(QString());
+        // An opener that exists (any program) or one that does not.
+        setOpenerProgram(openerInstalled ? QStringLiteral("/bin/true")
+                                         : w.db().path("no-such-opener"));
+        w.launcher.enqueueOpen(outcome);
+        w.action("mnu_viewsrc")->trigger();
+        setOpenerProgram(QString());
+        QCOMPARE(w.status(), expected.replace(u'@', source));
+    }
+
+    void failedEditorIsShown()
+    {
+        ImportWindow w;
+        w.db().addRow("Alpha", "alpha text");
+        frmMain &window = w.open();
+        select(window, 0, {0});
+        window.ucStatusLeft->setCaption(QString());
+        w.launcher.enqueueResult(false);
+        setOpenerProgram(QStringLiteral("/bin/true"));
+        w.action("mnu_Print")->trigger();
+        setOpenerProgram(QString());
+        QCOMPARE(w.status(), "No application is associated with this file type: " +
+                                 app().programFolder + "/Zettor.txt");
+    }
+
     void statusPaneDoubleClickViewsTheSource_data()
     {
         QTest::addColumn<bool>("linked");
@@ -256,13 +335,14 @@ private slots:
         const QString entry = QString::fromUtf8(fileBytes(desktop + "/zettors.desktop"));
         QVERIFY2(entry.contains(u"/add"), qPrintable(entry));
 
-        // A desktop that cannot take the file shows nothing.
+        // A desktop that cannot take the file is reported.
         window.ucStatusLeft->setCaption(QString());
         QFile::remove(desktop + "/zettors.desktop");
         QVERIFY(QDir(desktop).removeRecursively());
         QVERIFY(QFile(desktop).open(QIODevice::WriteOnly)); // a file where the folder was
         w.action("mnu_desklink")->trigger();
-        QCOMPARE(w.status(), QString());
+        QCOMPARE(w.status(),
+                 "The desktop folder " + desktop + " does not exist; no shortcut was created.");
     }
 };
 

@@ -33,7 +33,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QAbstractTextDocumentLayout>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 using namespace zettors;
@@ -218,6 +221,52 @@ private slots:
         // The framed controls share the light grey frame.
         QCOMPARE(borderColor(), QColor(0xC0, 0xC0, 0xC0));
         QVERIFY(dialog.lstFontNames->findChild<QWidget *>(QStringLiteral("borderFrame")));
+    }
+
+    // The key table's rows stay one line each, the key column on the row it
+    // belongs to, in both languages and at every size of the size list; the
+    // columns line up (every row's key starts at the same place).
+    void featuresKeyColumnNeverWraps_data()
+    {
+        QTest::addColumn<bool>("chinese");
+        QTest::newRow("English") << false;
+        QTest::newRow("Chinese") << true;
+    }
+    void featuresKeyColumnNeverWraps()
+    {
+        QFETCH(bool, chinese);
+        app().chinese = chinese;
+        frmHelp dialog(*m_w);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.lblFlatTabs_Click(1);
+        QPlainTextEdit *box = dialog.txtInfoes[0];
+        const QStringList sizes{"6",  "6.5", "7.5", "8",  "9",  "10", "10.5", "11",
+                                "12", "13",  "13.5", "14", "16", "18", "20",   "24",
+                                "26", "28",  "32",  "36", "48", "56", "64",   "72"};
+        for (const QString &size : sizes) {
+            QFont font = box->font();
+            font.setPointSizeF(size.toDouble());
+            box->setFont(font);
+            QTextDocument *document = box->document();
+            int rows = 0;
+            QList<qreal> keyStarts;
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+                if (!block.text().contains(u'\t'))
+                    continue;
+                ++rows;
+                document->documentLayout()->blockBoundingRect(block); // lays the block out
+                QTextLayout *layout = block.layout();
+                QVERIFY2(layout->lineCount() == 1,
+                         qPrintable(size + QStringLiteral(": ") + block.text()));
+                const int keyAt = int(block.text().lastIndexOf(u'\t')) + 1;
+                keyStarts.append(layout->lineAt(0).cursorToX(keyAt));
+            }
+            QCOMPARE(rows, 12);
+            for (qreal x : keyStarts)
+                QCOMPARE(x, keyStarts.first());
+        }
+        app().chinese = false;
     }
 
     void chineseTexts()
@@ -408,6 +457,9 @@ private slots:
 
     void defaultThenOk()
     {
+        // Another font than the default first.
+        const int other = m_w->lstFontNames->item(0)->text() == defaultFontName() ? 1 : 0;
+        m_settings->mnu_fonts_Click(other);
         m_settings->mnu_sizes_Click(4 + 15);
         m_settings->applyColors(QColor(10, 20, 30), QColor(200, 100, 50));
         frmHelp dialog(*m_w);
@@ -427,10 +479,9 @@ private slots:
         QCOMPARE(readSetting(Setting::fontSize, absent()), QStringLiteral("3"));
         QCOMPARE(readSetting(Setting::backColor, absent()), QString::number(colorValue(listBack)));
         QCOMPARE(readSetting(Setting::foreColor, absent()), QString::number(colorValue(listFore)));
-        const QList<QListWidgetItem *> fallback =
-            dialog.lstFontNames->findItems(defaultFontName(), Qt::MatchFixedString);
-        QCOMPARE(readSetting(Setting::fontName, absent()),
-                 fallback.isEmpty() ? fontBefore : fallback.first()->text());
+        QVERIFY(fontBefore != defaultFontName());
+        QCOMPARE(readSetting(Setting::fontName, absent()), defaultFontName());
+        QCOMPARE(m_w->txtTarget()->font().family(), defaultFontName());
         QCOMPARE(m_w->lstFontSizes->currentRow(), 3);
         QCOMPARE(m_w->txtTarget()->font().pointSizeF(), 8.0);
         QCOMPARE(boxBackColor(m_w->lstHeads), listBack);

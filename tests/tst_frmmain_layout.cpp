@@ -81,14 +81,24 @@ private slots:
         m_w = nullptr;
     }
 
+    // The whole window, frame included, is centred: 12 % and 16 % of the
+    // screen before it, 76 % by 68 % of it. The test screen is 800 by 800.
     void windowPlacedFromScreenSize()
     {
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 800, 800));
         frmMain fresh;
-        const QRect s = QGuiApplication::primaryScreen()->geometry();
-        QCOMPARE(fresh.x(), s.x() + qRound(s.width() * 0.12));
-        QCOMPARE(fresh.y(), s.y() + qRound(s.height() * 0.16));
-        QCOMPARE(fresh.width(), qRound(s.width() * 0.76));
-        QCOMPARE(fresh.height(), qRound(s.height() * 0.68));
+        fresh.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        QVERIFY(fresh.frameGeometry() != fresh.geometry()); // the platform draws a frame
+        QCOMPARE(fresh.frameGeometry(), QRect(96, 128, 608, 544));
+        QCOMPARE(fresh.frameGeometry().center(), QRect(0, 0, 800, 800).center());
+
+        // A window sized before it is shown keeps that size.
+        frmMain sized;
+        sized.resize(500, 400);
+        sized.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sized));
+        QCOMPARE(sized.size(), QSize(500, 400));
     }
 
     void startState()

@@ -533,20 +533,40 @@ private slots:
                                                 "Nothing imported: none of the 2 files is of a "
                                                 "kind that can be imported.",
                                                 "Nothing imported from 2 files; the log file "
-                                                "says why."};
-        QTest::newRow("Chinese") << true
-                                 << QStringList{u"导入已停止：3 / 10 个文件"_qs,
-                                                u"未导入任何内容：文件夹中没有文件。"_qs,
-                                                u"未导入任何内容：2 个文件均不是可导入的类型。"_qs,
-                                                u"2 个文件均未导入；原因见日志文件。"_qs};
+                                                "says why.",
+                                                "The file could not be read: its text is larger "
+                                                "than 256 MiB, the most one snippet can hold."
+                                                "\r\n\r\n/p",
+                                                "The file could not be read: there is not enough "
+                                                "memory to hold its text.\r\n\r\n/p",
+                                                "The file could not be read: it cannot be opened "
+                                                "(no permission, or not a regular file).\r\n\r\n/p",
+                                                "The file could not be read: it is protected by a "
+                                                "password.\r\n\r\n/p"};
+        QTest::newRow("Chinese")
+            << true
+            << QStringList{u"导入已停止：3 / 10 个文件"_qs,
+                           u"未导入任何内容：文件夹中没有文件。"_qs,
+                           u"未导入任何内容：2 个文件均不是可导入的类型。"_qs,
+                           u"2 个文件均未导入；原因见日志文件。"_qs,
+                           u"无法读取文件：其文本超过 256 MiB，一条记录容纳不下。\r\n\r\n/p"_qs,
+                           u"无法读取文件：内存不足，无法容纳其文本。\r\n\r\n/p"_qs,
+                           u"无法读取文件：文件无法打开（没有权限，或不是普通文件）。\r\n\r\n/p"_qs,
+                           u"无法读取文件：文件受密码保护。\r\n\r\n/p"_qs};
     }
     void importMessages()
     {
         QFETCH(bool, chinese);
         QFETCH(QStringList, texts);
         app().chinese = chinese;
-        const QStringList made = {importStoppedText(3, 10), nothingImportedText(0, 0),
-                                  nothingImportedText(2, 2), nothingImportedText(2, 1)};
+        const QStringList made = {importStoppedText(3, 10),
+                                  nothingImportedText(0, 0),
+                                  nothingImportedText(2, 2),
+                                  nothingImportedText(2, 1),
+                                  cannotReadMessage(tooLargeReason(), "/p"),
+                                  cannotReadMessage(outOfMemoryReason(), "/p"),
+                                  cannotReadMessage(cannotOpenReason(), "/p"),
+                                  cannotReadMessage(protectedReason(), "/p")};
         app().chinese = false;
         QCOMPARE(made, texts);
     }

@@ -15,10 +15,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -223,12 +223,17 @@ private slots:
     void noMatchOrBadPatternLeavesPaneAndStatus_data()
     {
         QTest::addColumn<QString>("pattern");
-        QTest::newRow("no match") << QStringLiteral("dog");
-        QTest::newRow("bad pattern") << QStringLiteral("(cat");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("no match") << QStringLiteral("dog") << QStringLiteral("No match found.");
+        QTest::newRow("bad pattern")
+            << QStringLiteral("(cat") << QStringLiteral("3 matches found.");
     }
+    // A search that finds nothing says so; a pattern that does not compile
+    // ends without a word.
     void noMatchOrBadPatternLeavesPaneAndStatus()
     {
         QFETCH(QString, pattern);
+        QFETCH(QString, status);
         search(Record, QStringLiteral("cat"));
         QCOMPARE(w().ucStatusLeft->Caption(), QStringLiteral("3 matches found."));
         w().txtInline->setText(pattern);
@@ -237,7 +242,7 @@ private slots:
         QVERIFY(!list()->isEnabled());
         QVERIFY(!list()->isHidden());
         QCOMPARE(w().state().inlinePattern, pattern);
-        QCOMPARE(w().ucStatusLeft->Caption(), QStringLiteral("3 matches found."));
+        QCOMPARE(w().ucStatusLeft->Caption(), status);
 
         // From a closed pane nothing opens.
         QTest::keyClick(w().txtInline, Qt::Key_Escape);

@@ -32,15 +32,15 @@ private slots:
         m_env.reset();
     }
 
+    // The stamp is the user's short date and time: this test runs in a
+    // German locale (see main below), where 4 March 2026, 5:06:07 reads so.
     void appendsLines()
     {
-        const QLocale locale = QLocale::system();
-        const QString stamp = locale.toString(QDate(2026, 3, 4), QLocale::ShortFormat) + ' ' +
-                              locale.toString(QTime(5, 6, 7), QLocale::ShortFormat);
+        QCOMPARE(QLocale::system().name(), QStringLiteral("de_DE"));
         writeLog("Over Sized: /a.txt");
         writeLog("second");
         QCOMPARE(fileBytes(app().logFile),
-                 (stamp + "\tOver Sized: /a.txt\r\n" + stamp + "\tsecond\r\n").toUtf8());
+                 QByteArray("04.03.26 05:06\tOver Sized: /a.txt\r\n04.03.26 05:06\tsecond\r\n"));
     }
 
     void writtenInTheCodePageWithoutMark()
@@ -76,5 +76,12 @@ private:
     std::unique_ptr<test::TestEnvironment> m_env;
 };
 
-QTEST_GUILESS_MAIN(TestLog)
+// The locale is read from the environment when the program starts.
+int main(int argc, char **argv)
+{
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    QCoreApplication application(argc, argv);
+    TestLog test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_log.moc"

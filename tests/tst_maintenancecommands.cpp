@@ -76,8 +76,9 @@ void tst_maintenancecommands::noDuplicates()
     w.use("t.mdb", "Memo");
     w.open();
     QVERIFY(w.trigger("mnu_remdups"));
-    // Only the refreshed list's own text.
-    QCOMPARE(w.status(), QStringLiteral("2 records found in t.mdb - Memo."));
+    // The refreshed list, then what the removal found.
+    QCOMPARE(w.statusHistory().mid(w.statusHistory().size() - 2),
+             QStringList({"2 records found in t.mdb - Memo.", "No duplicates found."}));
     QCOMPARE(w.count("t.mdb", "Memo"), 2);
 }
 

@@ -53,7 +53,7 @@ private slots:
         QCOMPARE(window.windowTitle(),
                  QStringLiteral("Zettors - <Zettors.mdb - %1>").arg(app().conn.table));
         QCOMPARE(window.ucStatusLeft->Caption(),
-                 QStringLiteral("0 record found in Zettors.mdb - %1.").arg(app().conn.table));
+                 QStringLiteral("0 records found in Zettors.mdb - %1.").arg(app().conn.table));
         QVERIFY(prompt.asked().isEmpty());
     }
 

@@ -5,6 +5,7 @@
 #include "transfer/exportwiring_ui.h"
 #include "transfer/importcommands_ui.h"
 #include "ui/databasecommands.h"
+#include "ui/displaywiring.h"
 #include "ui/recordtextbox.h"
 #include "ui/twips.h"
 #include "ui/windowcommands.h"
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace zettors;
 using test::MenuWindow;
@@ -46,7 +48,7 @@ const Expected kTree[] = {
     {1, "mnu_import", "I&mport ...", "导入(&I)", "Ctrl+O", 0},
     {1, "mnu_export", "&Export ...", "导出(&E)", "F6", 0},
     {1, "mnu_break2", "", nullptr, "", Sep},
-    {1, "mnu_Print", "&Notepad2", "记事本打开", "Ctrl+P", 0},
+    {1, "mnu_Print", "Exter&nal Editor", "外部编辑器", "Ctrl+P", 0},
     // shown only while the record's source can be opened; this one has none
     {1, "mnu_viewsrc", "View So&urce", "查看原文件", "F2", Hid},
     {1, "mnu_break3", "", nullptr, "", Sep},
@@ -128,7 +130,7 @@ const Expected kTree[] = {
     {1, "mnu_lstImport", "&Import ...", "导入(&I) ...", "", Hid},
     {1, "mnu_lstExport", "&Export ...\tF6", "导出(&E) ...\tF6", "", 0},
     {1, "mnu_lst_sep2", "", nullptr, "", Sep},
-    {1, "mnu_lstNotepad2", "&Notepad2", nullptr, "", 0},
+    {1, "mnu_lstNotepad2", "Exter&nal Editor", "外部编辑器", "", 0},
     {0, "mnu_txtpopup", "", nullptr, "", Menu},
     {1, "mnu_txtundo", "&Undo", "撤销(&U)\tCtrl+Z", "", 0},
     {1, "mnu_txtsep0", "", nullptr, "", Sep},
@@ -238,11 +240,11 @@ private slots:
     void keysWinOverTextBoxes_data();
     void keysWinOverTextBoxes();
     void helpKey();
+    void topLevelKeepsTheFocus();
     void commandBarStates();
     void titleLine();
     void labelMenus();
     void listPopup();
-    void listItemFromPoint();
     void initialisationOrder();
 
 private:
@@ -439,6 +441,51 @@ void tst_menutree::helpKey()
     QVERIFY(!window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
+// Typed keys reach the box that had the focus after Top Level is switched on
+// or off, and after the options dialog opened and closed with Top Level on.
+void tst_menutree::topLevelKeepsTheFocus()
+{
+    MenuWindow w;
+    oneRecord(w);
+    frmMain &window = w.open();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.txtKey->setFocus();
+    w.tree().showOptionsDialog = [&window](int tab) {
+        QTimer::singleShot(0, [] {
+            if (QWidget *dialog = QApplication::activeModalWidget())
+                QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        showOptionsDialog(window, tab);
+    };
+    auto typed = [&window](const QString &text) {
+        for (QChar c : text)
+            QTest::keyClick(window.windowHandle(), Qt::Key(c.toUpper().unicode()), Qt::NoModifier);
+    };
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_F11, Qt::ControlModifier);
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), window.txtKey);
+    typed(QStringLiteral("ab"));
+    QCOMPARE(window.txtKey->text(), QStringLiteral("ab"));
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_F1);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), window.txtKey);
+    typed(QStringLiteral("c"));
+    QCOMPARE(window.txtKey->text(), QStringLiteral("abc"));
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_F11, Qt::ControlModifier);
+    QVERIFY(!window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), window.txtKey);
+    typed(QStringLiteral("d"));
+    QCOMPARE(window.txtKey->text(), QStringLiteral("abcd"));
+}
+
 void tst_menutree::commandBarStates()
 {
     MenuWindow w;
@@ -596,31 +643,6 @@ void tst_menutree::listPopup()
     QCOMPARE(w.titles(), QStringList({"second"}));
 }
 
-void tst_menutree::listItemFromPoint()
-{
-    MenuWindow w;
-    oneRecord(w);
-    w.addRow("t.mdb", "Memo", "second", "2025-01-01 00:00:00");
-    frmMain &window = w.open();
-    QListView *list = window.lstHeads;
-    const QRect first = list->visualRect(window.lstHeadsModel->index(0));
-    const QRect second = list->visualRect(window.lstHeadsModel->index(1));
-    const int px = twipsPerPixelX();
-    const int py = twipsPerPixelY();
-    auto at = [&](int x, int y) {
-        return zettors::listItemFromPoint(list, double(x * px), double(y * py));
-    };
-    QCOMPARE(at(first.center().x(), first.center().y()), 0);
-    QCOMPARE(at(second.center().x(), second.center().y()), 1);
-    QCOMPARE(at(first.left(), first.top()), 0); // edges included
-    QCOMPARE(at(second.left(), second.bottom() + 1), 1);
-    QCOMPARE(at(second.left(), second.bottom() + 3), -1); // below the last item
-    // A point a fraction of a twip off rounds to the whole twip.
-    QCOMPARE(zettors::listItemFromPoint(list, second.center().x() * px + 0.4,
-                                        second.center().y() * py - 0.4),
-             1);
-    QCOMPARE(zettors::listItemFromPoint(window.txtKey, 10, 10), -1);
-}
 
 void tst_menutree::initialisationOrder()
 {

@@ -236,7 +236,7 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::newRow("empty clipboard") << QString() << "1 record created.";
         QTest::newRow("clipboard text") << "clip words"
-                                        << "1 record created from the Clibboard.";
+                                        << "1 record created from the Clipboard.";
     }
     void insertFromClipboardOrDate()
     {
@@ -316,7 +316,7 @@ private slots:
         setClipboard("pasted text");
         QTest::keyClick(w.target(), Qt::Key_F5);
         QCOMPARE(w.titles(), (QStringList{"pasted text", "a", "b"}));
-        QCOMPARE(w.status(), QStringLiteral("1 record created from the Clibboard."));
+        QCOMPARE(w.status(), QStringLiteral("1 record created from the Clipboard."));
         QCOMPARE(w.currentTitle(), QStringLiteral("b"));
         // The handed-over link went to this record and serves no other.
         QCOMPARE(w.db().value(w.list().listItemId(0), "ZTLINK").toString(),

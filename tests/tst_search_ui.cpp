@@ -93,7 +93,7 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("expected");
         QTest::newRow("none") << false << "nothing like this"
-                              << "0 record found in t.mdb - Memo.";
+                              << "0 records found in t.mdb - Memo.";
         QTest::newRow("one") << false << "cat"
                              << "1 record found in t.mdb - Memo.";
         QTest::newRow("several") << false << "c_t"
@@ -465,7 +465,7 @@ private slots:
         QVERIFY(w.prompt().asked().first().text.startsWith("dbQuery: "));
         QCOMPARE(w.prompt().asked().first().icon, PromptIcon::Information);
         QCOMPARE(w.prompt().asked().first().buttons, PromptButtons::Ok);
-        QCOMPARE(w.status(), QStringLiteral("0 record found in t.mdb - Memo."));
+        QCOMPARE(w.status(), QStringLiteral("0 records found in t.mdb - Memo."));
     }
 
     void queryErrorIsReported()

@@ -24,45 +24,56 @@ private slots:
         m_env.reset();
     }
 
-    void defaults_data()
+    // Each setting is stored under its key in the [Options] section of the
+    // file, as the settings files people already have name them.
+    void keysInTheFile_data()
     {
         QTest::addColumn<Setting>("setting");
         QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("defaultValue");
-        QTest::newRow("Shortcut") << Setting::Shortcut << "Shortcut"
-                                  << "";
-        QTest::newRow("uiChinese") << Setting::uiChinese << "uiChinese"
-                                   << "";
-        QTest::newRow("dbConn") << Setting::dbConn << "dbConn"
-                                << "";
-        QTest::newRow("dbParent") << Setting::dbParent << "dbParent"
-                                  << "";
-        QTest::newRow("dbTable") << Setting::dbTable << "dbTable"
-                                 << "";
-        QTest::newRow("obTitle") << Setting::obTitle << "obTitle"
-                                 << "";
-        QTest::newRow("fontName") << Setting::fontName << "fontName"
-                                  << "";
-        QTest::newRow("fontSize") << Setting::fontSize << "fontSize"
-                                  << "3";
-        QTest::newRow("foreColor") << Setting::foreColor << "foreColor"
-                                   << "0";
-        QTest::newRow("backColor") << Setting::backColor << "backColor"
-                                   << "12046022";
-        QTest::newRow("codePage") << Setting::codePage << "codePage"
-                                  << "";
-        QTest::newRow("editor") << Setting::editor << "editor"
-                                << "";
-        QTest::newRow("searchIndex") << Setting::searchIndex << "searchIndex"
-                                     << "1";
+        QTest::newRow("Shortcut") << Setting::Shortcut << "Shortcut";
+        QTest::newRow("uiChinese") << Setting::uiChinese << "uiChinese";
+        QTest::newRow("dbConn") << Setting::dbConn << "dbConn";
+        QTest::newRow("dbParent") << Setting::dbParent << "dbParent";
+        QTest::newRow("dbTable") << Setting::dbTable << "dbTable";
+        QTest::newRow("obTitle") << Setting::obTitle << "obTitle";
+        QTest::newRow("fontName") << Setting::fontName << "fontName";
+        QTest::newRow("fontSize") << Setting::fontSize << "fontSize";
+        QTest::newRow("foreColor") << Setting::foreColor << "foreColor";
+        QTest::newRow("backColor") << Setting::backColor << "backColor";
+        QTest::newRow("codePage") << Setting::codePage << "codePage";
+        QTest::newRow("editor") << Setting::editor << "editor";
+        QTest::newRow("searchIndex") << Setting::searchIndex << "searchIndex";
+        QTest::newRow("tidyText") << Setting::tidyText << "tidyText";
     }
-    void defaults()
+    void keysInTheFile()
     {
         QFETCH(Setting, setting);
         QFETCH(QString, key);
-        QFETCH(QString, defaultValue);
-        QCOMPARE(settingKey(setting), key);
-        QCOMPARE(readSetting(setting), defaultValue); // no settings file yet
+        writeSetting(setting, QStringLiteral("7"));
+        QFile file(app().settingsFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), "[Options]\n" + key + "=7\n");
+        QCOMPARE(readSetting(setting), QStringLiteral("7"));
+    }
+
+    // What a first start, without a settings file, works with.
+    void firstStart()
+    {
+        QVERIFY(!QFile::exists(app().settingsFile));
+        QCOMPARE(readSettingNumber(Setting::fontSize), 3); // the size list's "8"
+        QCOMPARE(readSettingNumber(Setting::foreColor), 0); // black
+        // Grey-green: red 198, green 206, blue 183.
+        QCOMPARE(readSettingNumber(Setting::backColor), 198 + 256 * 206 + 65536 * 183);
+        QVERIFY(!readSettingIsOne(Setting::obTitle)); // newest first, not by title
+        QVERIFY(!readSettingIsOne(Setting::uiChinese));
+        QVERIFY(readSettingIsOne(Setting::searchIndex));
+        QVERIFY(readSettingIsOne(Setting::tidyText));
+        // Worked out at start-up (the database, the font) or not used until set.
+        for (Setting unset : {Setting::Shortcut, Setting::dbConn, Setting::dbParent,
+                              Setting::dbTable, Setting::fontName, Setting::codePage,
+                              Setting::editor})
+            QCOMPARE(readSetting(unset), QString());
+        QVERIFY(!QFile::exists(app().settingsFile)); // reading writes nothing
     }
 
     void writesUnderOptions()

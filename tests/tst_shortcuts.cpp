@@ -321,6 +321,85 @@ private slots:
         }
     }
 
+    void launcherProgramReadsWhatWasWritten_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("plain") << "/opt/z/zettors";
+        QTest::newRow("blanks") << "/home/u/my tools/zettors";
+        QTest::newRow("quotes and dollars") << "/tmp/it's \"$HOME\"/`z`";
+        QTest::newRow("percent and backslash") << "/tmp/100% \\ sure/zettors";
+        QTest::newRow("Chinese") << QString::fromUtf8("/home/u/笔记/zettors");
+    }
+    void launcherProgramReadsWhatWasWritten()
+    {
+        QFETCH(QString, program);
+        QCOMPARE(createSendToEntries(program), qint64(0));
+        QCOMPARE(launcherProgram(dolphinServiceMenuPath()), program);
+        QCOMPARE(launcherProgram(nautilusScriptPath()), program);
+        const QString entry = m_env->path("entry.desktop");
+        QCOMPARE(createShortcut(entry, program, "/tmp", {}, 1, {}, {}, "/add"), qint64(0));
+        QCOMPARE(launcherProgram(entry), program);
+        QCOMPARE(launcherProgram(m_env->path("missing.desktop")), QString());
+    }
+
+    void sendToEntriesOfAnotherCopy_data()
+    {
+        // Whether the copy that made the entries still exists, whether the
+        // starting copy already made its own (Shortcut = 1), whether it runs
+        // from a fixed disk, and which copy the entries start afterwards.
+        QTest::addColumn<bool>("otherExists");
+        QTest::addColumn<QString>("shortcutSetting");
+        QTest::addColumn<bool>("fixed");
+        QTest::addColumn<QString>("owner");
+        QTest::newRow("other copy alive, first start") << true << "" << true << "other";
+        QTest::newRow("other copy alive, later start") << true << "1" << true << "other";
+        QTest::newRow("other copy gone, first start") << false << "" << true << "this";
+        QTest::newRow("other copy gone, later start") << false << "1" << true << "this";
+        QTest::newRow("other copy gone, removable drive") << false << "1" << false << "other";
+    }
+    void sendToEntriesOfAnotherCopy()
+    {
+        QFETCH(bool, otherExists);
+        QFETCH(QString, shortcutSetting);
+        QFETCH(bool, fixed);
+        QFETCH(QString, owner);
+        const QString other = m_env->path("other/zettors");
+        const QString self = m_env->path("prog/zettors");
+        for (const QString &program : {other, self}) {
+            QVERIFY(QDir().mkpath(QFileInfo(program).path()));
+            QFile file(program);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        // The other copy made the entries first, then (maybe) went away.
+        QCOMPARE(createSendToEntries(other), qint64(0));
+        const QString menuEntry = getSpecialFolder(9) + "/zettors.desktop";
+        QVERIFY(QDir().mkpath(getSpecialFolder(9)));
+        QCOMPARE(createShortcut(menuEntry, other, QFileInfo(other).path(), {}, 1, {}, {}, {}),
+                 qint64(0));
+        if (!otherExists)
+            QVERIFY(QFile::remove(other));
+        if (!shortcutSetting.isEmpty())
+            writeSetting(Setting::Shortcut, shortcutSetting);
+
+        const ShortcutStep step{m_env->path("prog"), "zettors", self,
+                                [fixed](const QString &) { return fixed; }};
+        runShortcutStep(step);
+        const QString expected = owner == "other" ? other : self;
+        QCOMPARE(launcherProgram(dolphinServiceMenuPath()), expected);
+        QCOMPARE(launcherProgram(nautilusScriptPath()), expected);
+        QCOMPARE(launcherProgram(menuEntry), expected);
+    }
+
+    void installedCopyLeavesTheMenuToItsPackage()
+    {
+        ShortcutStep step{m_env->path("data"), "zettors", "/usr/bin/zettors",
+                          [](const QString &) { return true; }};
+        step.menuEntry = false;
+        QVERIFY(runShortcutStep(step));
+        QVERIFY(!QFile::exists(getSpecialFolder(9) + "/zettors.desktop"));
+        QCOMPARE(launcherProgram(nautilusScriptPath()), QString("/usr/bin/zettors"));
+    }
+
     void failedStepIsTriedAgain()
     {
         // Something in the way of the send-to menus' folder.
@@ -342,8 +421,11 @@ private slots:
     {
         const QString desktop = getSpecialFolder(0);
         QVERIFY(desktop.startsWith(m_env->root()));
-        // Without a desktop folder there is nothing to create it in.
-        QCOMPARE(createDesktopLinkCommand("/opt/z", "zettors", "/opt/z/zettors"), QString());
+        QCOMPARE(namedDesktopFolder(), QDir::homePath() + "/Desktop");
+        // Without a desktop folder there is nothing to create it in: said so.
+        QCOMPARE(createDesktopLinkCommand("/opt/z", "zettors", "/opt/z/zettors"),
+                 "The desktop folder " + QDir::homePath() +
+                     "/Desktop does not exist; no shortcut was created.");
 
         QVERIFY(QDir().mkpath(desktop));
         QCOMPARE(createDesktopLinkCommand("/opt/z", "zettors", "/opt/z/zettors"),
@@ -358,6 +440,47 @@ private slots:
                  QString::fromUtf8("桌面快捷方式创建成功。"));
         QCOMPARE(execOf(path), (QStringList{"/opt/other/zettors", "/add"}));
         QCOMPARE(QDir(desktop).entryList(QDir::Files), QStringList{"zettors.desktop"});
+    }
+
+    void desktopLinkGoesWhereTheUserDirsSay_data()
+    {
+        // What user-dirs.dirs says of the desktop ("" no file), and where the
+        // link goes ("" none, with the message).
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("a localised desktop")
+            << "\"$HOME/Schreibtisch\"" << "Schreibtisch" << "Desktop shortcut created.";
+        QTest::newRow("desktop is the home folder: none")
+            << "\"$HOME/\"" << ""
+            << "There is no desktop folder; no shortcut was created.";
+        QTest::newRow("an absolute path") << "\"@/elsewhere\"" << "@/elsewhere"
+                                          << "Desktop shortcut created.";
+    }
+    void desktopLinkGoesWhereTheUserDirsSay()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, folder);
+        QFETCH(QString, status);
+        setting.replace('@', m_env->root());
+        folder.replace('@', m_env->root());
+        QVERIFY(QDir().mkpath(QDir::homePath() + "/Schreibtisch"));
+        QVERIFY(QDir().mkpath(m_env->root() + "/elsewhere"));
+        QVERIFY(QDir().mkpath(QDir::homePath() + "/Desktop")); // not what the file names
+        QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + "/user-dirs.dirs");
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("# written by the test\nXDG_DESKTOP_DIR=" + setting.toUtf8() + "\n");
+        dirs.close();
+
+        QCOMPARE(createDesktopLinkCommand("/opt/z", "zettors", "/opt/z/zettors"), status);
+        QVERIFY(!QFile::exists(QDir::homePath() + "/Desktop/zettors.desktop"));
+        QVERIFY(!QFile::exists(QDir::homePath() + "/zettors.desktop"));
+        if (!folder.isEmpty()) {
+            const QString path =
+                (QDir::isAbsolutePath(folder) ? folder : QDir::homePath() + '/' + folder) +
+                "/zettors.desktop";
+            QCOMPARE(execOf(path), (QStringList{"/opt/z/zettors", "/add"}));
+        }
     }
 
 private:

@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(en.size(), 9);
         QCOMPARE(zh.size(), 9);
         QCOMPARE(en.at(3),
-                 QStringLiteral("- Import files thru Drag && Drop, SendTo menu or CMD parameter."));
+                 QStringLiteral("- Import files thru Drag & Drop, SendTo menu or CMD parameter."));
         QCOMPARE(zh.at(8), QString::fromUtf8("- 开始 > 快速删除选项启用时删除记录不提示"));
     }
 

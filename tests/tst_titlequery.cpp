@@ -400,7 +400,7 @@ private slots:
         QTest::addColumn<bool>("chinese");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("text");
-        QTest::newRow("en none") << false << 0 << "0 record found in a.mdb - Memo.";
+        QTest::newRow("en none") << false << 0 << "0 records found in a.mdb - Memo.";
         QTest::newRow("en one") << false << 1 << "1 record found in a.mdb - Memo.";
         QTest::newRow("en many") << false << 2 << "2 records found in a.mdb - Memo.";
         QTest::newRow("zh") << true << 5 << QString::fromUtf8("搜索到 5 条记录 (a.mdb - Memo)");

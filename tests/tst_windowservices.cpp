@@ -66,12 +66,9 @@ private slots:
         QVERIFY(!fontExists(QString()));
         QVERIFY(!fontExists(QStringLiteral("No Such Font Family 7")));
 
-        QString expected = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-        if (fontExists(QStringLiteral("MS Sans Serif")))
-            expected = QStringLiteral("MS Sans Serif");
-        if (fontExists(QStringLiteral("Tahoma")))
-            expected = QStringLiteral("Tahoma");
-        QCOMPARE(defaultFontName(), expected);
+        // Whatever this system has, the default is a real installed family.
+        QVERIFY2(fontExists(defaultFontName()), qPrintable(defaultFontName()));
+        QVERIFY(defaultFontName() != QStringLiteral("Sans Serif"));
 
         // Never an empty font list on a system with any usual Linux family.
         const QStringList listed = fontListFrom(families);
@@ -79,6 +76,25 @@ private slots:
             if (families.contains(QLatin1String(name)))
                 QVERIFY(listed.contains(QLatin1String(name)));
         }
+    }
+
+    void defaultFontChoice_data()
+    {
+        QTest::addColumn<QStringList>("families");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Tahoma first") << QStringList{"Arial", "MS Sans Serif", "Tahoma"}
+                                      << "Tahoma";
+        QTest::newRow("then MS Sans Serif") << QStringList{"Arial", "MS Sans Serif"}
+                                            << "MS Sans Serif";
+        QTest::newRow("names compare exactly")
+            << QStringList{"tahoma", "ms sans serif"} << "DejaVu Sans";
+        QTest::newRow("else the general font") << QStringList{"Arial"} << "DejaVu Sans";
+    }
+    void defaultFontChoice()
+    {
+        QFETCH(QStringList, families);
+        QFETCH(QString, expected);
+        QCOMPARE(defaultFontNameFrom(families, QStringLiteral("DejaVu Sans")), expected);
     }
 
     void oneFrameColourForAll()

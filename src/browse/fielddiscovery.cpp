@@ -1,5 +1,6 @@
 #include "browse/fielddiscovery.h"
 
+#include "store/dialect.h"
 #include "store/searchindex.h"
 #include "store/searchindexbuilder.h"
 #include "store/tables.h"
@@ -46,7 +47,7 @@ FieldDiscovery discoverFields(const ConnectionState &conn)
         result.error = db.error();
         return result;
     }
-    if (!readColumns(db, conn.table, result.columns)) {
+    if (!ensureSnippetTable(db, conn.table) || !readColumns(db, conn.table, result.columns)) {
         result.error = db.error();
         return result;
     }
@@ -66,7 +67,7 @@ FieldDiscovery discoverFields(const ConnectionState &conn)
     // A file from a version without the trigram index, or one whose index was
     // lost, gets it; it is filled in the background and the search scans
     // until then.
-    if (searchIndexEnabled() && searchIndexSupported()) {
+    if (db.dialect().usesFileSearchIndex() && searchIndexEnabled() && searchIndexSupported()) {
         if (!hasSearchIndex(db, conn.table) && db.begin() && ensureSearchIndex(db, conn.table))
             db.commit();
         db.rollback(); // when it could not be made: the search scans

@@ -2,6 +2,7 @@
 
 #include "resources/stringtable.h"
 #include "startup/appstate.h"
+#include "startup/bilingual.h"
 #include "ui/frmmain.h"
 #include "ui/recordtextbox.h"
 #include "ui/ucstatus.h"
@@ -179,6 +180,9 @@ void InlineFind::doInlineSearch()
     const bool stopped = found.outcome == InlineSearch::Outcome::Stopped;
     if (stopped && found.matches.isEmpty())
         m_window.ucStatusLeft->setCaption(searchStoppedText());
+    else if (found.outcome != InlineSearch::Outcome::BadPattern && found.matches.isEmpty() &&
+             !pattern.isEmpty())
+        m_window.ucStatusLeft->setCaption(L("No match found.", "没有找到匹配项。"));
     // A pattern that does not compile ends the search without a word.
     if (found.outcome == InlineSearch::Outcome::BadPattern || found.matches.isEmpty())
         return;
@@ -187,7 +191,7 @@ void InlineFind::doInlineSearch()
     // The list keeps the first matches when there are more than it holds or
     // the search stopped early; the status says that the rest are missing.
     const QString status = found.outcome == InlineSearch::Outcome::TooMany ? tooManyMatchesText()
-                           : stopped ? searchStoppedText()
+                           : stopped                                       ? searchStoppedText()
                                      : inlineFoundText(static_cast<int>(found.matches.size()));
     m_window.showInlineResults(true);
     list->setEnabled(true);

@@ -47,6 +47,25 @@ void markKeywordHits(RecordTextBox *box, const QString &keyword, bool bringIntoV
         box->centreOn(hits.first().start);
 }
 
+void clearShownRecord(frmMain &window)
+{
+    MainState &state = window.state();
+    state.clearDisplayedRecord();
+    window.txtTarget()->setBoxText(QString());
+    window.lblDate->setText(QString());
+    window.placeDateLabel();
+    window.txtType->clear();
+    window.ucStatusRight->setCaption(QString());
+    QAction *viewSourceButton = window.mnu_top[11];
+    viewSourceButton->setData(QString());
+    viewSourceButton->setVisible(false);
+    if (auto *viewSource = window.findChild<QAction *>(QStringLiteral("mnu_viewsrc")))
+        viewSource->setVisible(false);
+    // Emptying the box raised its change notification; that is no edit.
+    state.modified = false;
+    window.mnu_top[3]->setEnabled(false);
+}
+
 RecordDisplay::RecordDisplay(frmMain &window, TitleList &list)
     : QObject(&window), m_window(window), m_list(list)
 {
@@ -80,18 +99,10 @@ void RecordDisplay::lstHeads_Click()
         const PromptAnswer answer =
             ask(L("Save changes to the current snippet?", "是否保存当前记录所作修改?"),
                 PromptButtons::YesNo, PromptIcon::Question, PromptAnswer::Yes);
-        if (answer == PromptAnswer::Yes && shownId <= 0) {
-            // Typed text that belongs to no record would be dropped by an
-            // update that matches no row; it becomes a record of its own, as
-            // the search's question does it.
-            insertRecordFromWindow(m_window, txtTarget()->text());
-            state.modified = false;
-        } else if (answer == PromptAnswer::Yes) {
-            bool stored = false;
-            const QString title = storeRecordFromWindow(m_window, shownId, QString(), &stored);
-            const int row = m_list.indexOfRecord(shownId);
-            if (stored && row != -1)
-                m_window.lstHeadsModel->setTitle(row, title);
+        if (answer == PromptAnswer::Yes && !storePendingEdits(m_window)) {
+            // The edits stay, and so does the record they belong to.
+            m_list.keepCurrent(shownId);
+            return;
         }
     }
     // The question may have changed what is current; ask the list again.

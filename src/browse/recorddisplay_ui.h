@@ -56,6 +56,11 @@ QString displayText(const QString &title, const QString &text);
 // not look into the bodies) leaves no marks.
 void markKeywordHits(RecordTextBox *box, const QString &keyword, bool bringIntoView);
 
+// Empties the pane once no record is shown any more: the text and its record
+// ID, the date label and type box, the source link, View Source (its button
+// and F2), the modified flag and the Save button.
+void clearShownRecord(frmMain &window);
+
 // The date label's form of a stored date: "yyyy-mm-dd hh:mm". Text that is
 // not a date is shown as it is.
 QString dateLabelText(const QString &generalDate);

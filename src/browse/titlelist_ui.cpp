@@ -1,5 +1,6 @@
 #include "browse/titlelist_ui.h"
 
+#include "browse/recorddisplay_ui.h"
 #include "editing/recordio_ui.h"
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
@@ -21,6 +22,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -36,8 +38,9 @@ constexpr int kFullTextEntry = 2; // ZTTEXT is the third column of every table w
 
 QString dataSourceName()
 {
-    // Part 2 of a server connection string names the server and makes the
-    // current table "snippets", as it does wherever the caption is built.
+    // The second part of a connection string that is not a file names the server and
+    // may make the current table "snippets", as it does wherever the caption
+    // is built.
     return splitConnString(app().conn.connString, 2, app().conn);
 }
 
@@ -75,10 +78,12 @@ TitleList::TitleList(frmMain &window) : QObject(&window), m_window(window)
     QListView *list = window.lstHeads;
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
-    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        if (!m_quiet)
-            emit itemMadeCurrent();
-    });
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &, const QModelIndex &previous) {
+                m_previousRow = previous.isValid() ? previous.row() : -1;
+                if (!m_quiet)
+                    emit itemMadeCurrent();
+            });
     // A click on the item that already is current changes nothing in the
     // selection model, but it is still a click.
     connect(list, &QListView::clicked, this, [this] {
@@ -181,6 +186,30 @@ void TitleList::removeItems(const QList<int> &ascendingIndexes)
     m_quiet = false;
 }
 
+void TitleList::keepCurrent(qint32 id)
+{
+    // Typed text of no record: back to the item that was current before.
+    int row = indexOfRecord(id);
+    if (row < 0)
+        row = m_previousRow;
+    if (row < 0 || row >= count())
+        return;
+    const qint32 kept = listItemId(row);
+    const auto apply = [this, kept] {
+        const int at = indexOfRecord(kept);
+        if (at < 0)
+            return;
+        m_quiet = true;
+        m_window.lstHeads->selectionModel()->setCurrentIndex(m_window.lstHeadsModel->index(at),
+                                                             QItemSelectionModel::ClearAndSelect);
+        m_quiet = false;
+    };
+    apply();
+    // A mouse click selects its item after the current one changed; the
+    // selection goes back once the click is over.
+    QTimer::singleShot(0, this, apply);
+}
+
 // --- the search ---------------------------------------------------------------
 
 void TitleList::getRecSet()
@@ -194,10 +223,10 @@ void TitleList::getRecSet()
             ask(L("Save changes to the current snippet?", "是否保存当前记录所作修改?"),
                 PromptButtons::YesNo, PromptIcon::Question, PromptAnswer::Yes);
         if (answer == PromptAnswer::Yes) {
-            if (currentRecordId() <= 0)
-                insertRecordFromWindow(m_window, target->text());
-            else
-                storeRecordFromWindow(m_window, currentRecordId(), QString());
+            // Edits that could not be kept stay in the pane, and so does
+            // everything else: the search waits until they are stored.
+            if (!storePendingEdits(m_window))
+                return;
             saved = false;
         }
         state.modified = false;
@@ -208,10 +237,7 @@ void TitleList::getRecSet()
     dbQuery(keyword);
 
     if (count() == 0) {
-        state.clearDisplayedRecord();
-        m_window.txtTarget()->setBoxText(QString());
-        state.modified = false;
-        m_window.mnu_top[3]->setEnabled(false); // emptying the box raised its change notification
+        clearShownRecord(m_window);
     } else {
         const int index = indexOfRecord(previousId);
         setCurrentItem(index);
@@ -239,9 +265,8 @@ bool TitleList::dbQuery(QString &keyword)
     query.orderByTitle = orderByTitle();
     query.oldestFirst = m_window.chkSort->isChecked();
     // Set before the fill, which shows the first record.
-    m_fullTextKeyword = query.columns.contains(QLatin1String("ZTTEXT"), Qt::CaseInsensitive)
-                            ? keyword
-                            : QString();
+    m_fullTextKeyword =
+        query.columns.contains(QLatin1String("ZTTEXT"), Qt::CaseInsensitive) ? keyword : QString();
     const TitleQueryResult result = zettors::dbQuery(app().conn, query);
     // Rows read before an error are listed, as a fill that stopped part-way.
     fillTitleList(result.rows);
@@ -271,8 +296,17 @@ void TitleList::fillTitleList(const QList<TitleRow> &rows)
             shownIsListed = true;
     }
     model->setItems(std::move(items));
-    if (count() > 0 && !shownIsListed)
+    if (count() > 0 && !shownIsListed) {
         setCurrentAndSelect(0);
+    } else if (shownIsListed) {
+        // The shown record stays current without being read again. Without a
+        // current item, the list taking the focus back would make its first
+        // item current and show it.
+        m_quiet = true;
+        m_window.lstHeads->selectionModel()->setCurrentIndex(model->index(indexOfRecord(shownId)),
+                                                             QItemSelectionModel::NoUpdate);
+        m_quiet = false;
+    }
 
     // At the window's left edge the splitter means the list is hidden.
     if (twLeft(m_window.fraSplitter[0]) > 0)

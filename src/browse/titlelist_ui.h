@@ -53,6 +53,10 @@ public:
     // Removes items, highest index first, without showing the records that
     // pass through the current position meanwhile.
     void removeItems(const QList<int> &ascendingIndexes);
+    // Makes the item of record id (when it is not listed, the item that was
+    // current before) the current and only selected one without a click: a
+    // click that cannot leave the shown record takes the list back to it.
+    void keepCurrent(qint32 id);
 
     // The search from the search box (save prompt, query, selection, status).
     void getRecSet();
@@ -119,7 +123,8 @@ private:
     frmMain &m_window;
     FieldMenu m_fields;
     QString m_fullTextKeyword;
-    bool m_quiet = false; // no itemMadeCurrent while items are being removed
+    bool m_quiet = false;   // no itemMadeCurrent while items are being removed
+    int m_previousRow = -1; // the current item before the last change
 };
 
 // The data source's file name for captions and status texts.

@@ -2,6 +2,7 @@
 
 #include "startup/bilingual.h"
 #include "startup/blanks.h"
+#include "store/dialect.h"
 #include "store/searchindex.h"
 #include "store/searchindexbuilder.h"
 #include "store/sqlfunctions.h"
@@ -69,26 +70,20 @@ namespace
 
 // Records with any type sort before those without (ZTTYPE DESC puts empty
 // and null last).
-constexpr char kPinnedColumn[] = "coalesce(ZTTYPE, '') <> ''";
+constexpr char kPinnedColumn[] = "CASE WHEN coalesce(ZTTYPE, '') <> '' THEN 1 ELSE 0 END";
 
-QString conditionOf(const TitleQuery &query)
+QString conditionOf(const TitleQuery &query, const Dialect &dialect)
 {
     QStringList terms;
     for (const QString &column : query.columns)
-        terms.append(quoteIdentifier(column) + QStringLiteral(" LIKE ?1"));
+        terms.append(dialect.likeCondition(dialect.quoteColumn(column), 1));
     return terms.join(QStringLiteral(" OR "));
 }
 
-QString orderOf(const TitleQuery &query)
+QString orderOf(const TitleQuery &query, const Dialect &dialect)
 {
-    // Titles sort as people of the interface language read them, not by
-    // code point.
-    const QString byTitle =
-        query.orderByTitle
-            ? QStringLiteral("ZTHEAD COLLATE %1 ASC, ").arg(QLatin1String(kTitleCollation))
-            : QString();
-    return QStringLiteral("ORDER BY ZTTYPE DESC, %1ZTDATE %2, ID DESC LIMIT %3")
-        .arg(byTitle, query.oldestFirst ? QStringLiteral("ASC") : QStringLiteral("DESC"),
+    return QStringLiteral("ORDER BY %1 LIMIT %2")
+        .arg(dialect.titleOrder(query.orderByTitle, query.oldestFirst),
              QString::number(kMaxTitleRows));
 }
 
@@ -96,9 +91,14 @@ QString orderOf(const TitleQuery &query)
 
 QString titleQuerySql(const QString &table, const TitleQuery &query)
 {
+    return titleQuerySql(table, query, fileDialect());
+}
+
+QString titleQuerySql(const QString &table, const TitleQuery &query, const Dialect &dialect)
+{
     return QStringLiteral("SELECT ID, ZTHEAD, %1 FROM %2 WHERE (%3) %4")
         .arg(QLatin1String(kPinnedColumn))
-        .arg(quoteIdentifier(table), conditionOf(query), orderOf(query));
+        .arg(quoteIdentifier(table), conditionOf(query, dialect), orderOf(query, dialect));
 }
 
 QString indexedTitleQuerySql(const QString &table, const TitleQuery &query, SearchIndexKind kind)
@@ -108,8 +108,8 @@ QString indexedTitleQuerySql(const QString &table, const TitleQuery &query, Sear
     return QStringLiteral("SELECT ID, ZTHEAD, %1 FROM (%2) CROSS JOIN %3 ON ID = ztcandidate "
                           "WHERE (%4) %5")
         .arg(QLatin1String(kPinnedColumn), searchIndexCandidatesSql(table, kind),
-             quoteIdentifier(table), conditionOf(query),
-             orderOf(query));
+             quoteIdentifier(table), conditionOf(query, fileDialect()),
+             orderOf(query, fileDialect()));
 }
 
 bool searchIndexServes(const TitleQuery &query)
@@ -186,7 +186,8 @@ TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, b
         return result;
     }
     const QString pattern = likePattern(query.keyword);
-    bool indexSound = searchIndexServes(query) && searchIndexReady(db.path(), conn.table);
+    bool indexSound = db.dialect().usesFileSearchIndex() && searchIndexServes(query) &&
+                      searchIndexReady(db.path(), conn.table);
     if (indexSound && !hasSearchIndex(db, conn.table)) {
         // Dropped or changed by another program: scan until it is rebuilt.
         indexSound = false;
@@ -215,7 +216,8 @@ TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, b
             result.rows.clear();
         }
     }
-    Statement rows(db, titleQuerySql(conn.table, query), {pattern});
+    Statement rows(db, titleQuerySql(conn.table, query, db.dialect()),
+                   {db.dialect().likeArgument(pattern)});
     if (!rows.isValid()) {
         result.error = db.error();
         return result;
@@ -235,7 +237,7 @@ QString searchStatusText(int count, const QString &dataSourceName, const QString
             .arg(QString::number(count), dataSourceName, table);
     }
     return QStringLiteral("%1 record%2 found in %3 - %4.")
-        .arg(QString::number(count), count > 1 ? QStringLiteral("s") : QString(), dataSourceName,
+        .arg(QString::number(count), count != 1 ? QStringLiteral("s") : QString(), dataSourceName,
              table);
 }
 

@@ -15,6 +15,8 @@
 namespace zettors
 {
 
+class Dialect;
+
 inline constexpr int kMaxTitleRows = 32767; // the title list's capacity
 // A query with no searched column has no condition: reported as a syntax error.
 inline constexpr qint64 kErrNoSearchColumn = -2147217900;
@@ -54,6 +56,9 @@ struct TitleQuery {
 // The statement and its one parameter (the pattern, bound as ?1). It
 // selects ID, ZTHEAD and whether the record leads the list (a non-empty ZTTYPE).
 QString titleQuerySql(const QString &table, const TitleQuery &query);
+// The same in a given engine's spelling; its parameter is
+// dialect.likeArgument(pattern).
+QString titleQuerySql(const QString &table, const TitleQuery &query, const Dialect &dialect);
 // The same query taking its candidates from the table's search index of that
 // kind: the pattern is ?1, the index's MATCH expression (searchIndexPlan) ?2.
 // Same rows, same order as titleQuerySql.

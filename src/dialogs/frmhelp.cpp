@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,8 +21,10 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zettors
@@ -86,6 +89,42 @@ void setTabStops(QPlainTextEdit *box, std::initializer_list<int> dialogUnits)
         tabs << QTextOption::Tab(stop * unit, QTextOption::LeftTab);
     option.setTabs(tabs);
     box->document()->setDefaultTextOption(option);
+}
+
+// The key table of the Features tab: each column starts where the widest
+// entry of the column before it ends (the first never before the designed 48
+// dialog units), and a row is never broken, so a key stays on the row it
+// belongs to whatever the font size. The tips below the table wrap as long as
+// the table fits the box.
+void lineUpKeyTable(QPlainTextEdit *box)
+{
+    const QFontMetricsF metrics(box->font());
+    const qreal unit = metrics.averageCharWidth() / 4.0;
+    const qreal gap = 2 * metrics.averageCharWidth();
+    qreal widest[3] = {0, 0, 0};
+    QTextDocument *document = box->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QStringList cells = block.text().split(u'\t');
+        if (cells.size() < 2)
+            continue;
+        for (qsizetype i = 0; i < cells.size() && i < 3; ++i)
+            widest[i] = std::max(widest[i], metrics.horizontalAdvance(cells.at(i)));
+    }
+    QList<QTextOption::Tab> tabs;
+    qreal at = std::max(48 * unit, widest[0] + gap);
+    tabs << QTextOption::Tab(at, QTextOption::LeftTab);
+    at += widest[1] + gap;
+    tabs << QTextOption::Tab(at, QTextOption::LeftTab);
+    at += widest[2] + gap;
+    tabs << QTextOption::Tab(at, QTextOption::LeftTab);
+    QTextOption option = document->defaultTextOption();
+    option.setTabs(tabs);
+    document->setDefaultTextOption(option);
+
+    // A row wider than the box would break its last column onto a line of
+    // its own; then no line is broken (the box scrolls sideways instead).
+    const qreal room = box->viewport()->width() - 2 * document->documentMargin();
+    box->setLineWrapMode(at - gap > room ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
 }
 
 QWidget *line(QWidget *parent, const QString &name)
@@ -278,9 +317,10 @@ void frmHelp::fillTexts()
         p.setColor(QPalette::Base, kInfoBack);
         box->setPalette(p);
     }
-    setTabStops(txtInfoes[0], {48, 192, 256});
     setTabStops(txtInfoes[1], {48, 192});
     txtInfoes[0]->setPlainText(featuresText(chinese));
+    lineUpKeyTable(txtInfoes[0]);
+    txtInfoes[0]->installEventFilter(this);
     txtInfoes[1]->setPlainText(resourceString(chinese ? 110 : 111));
     txtInfoes[2]->setPlainText(aboutText(chinese));
 
@@ -430,6 +470,8 @@ void frmHelp::drawTabBorder(int index)
 
 bool frmHelp::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FontChange && watched == txtInfoes[0])
+        lineUpKeyTable(txtInfoes[0]);
     if (event->type() == QEvent::MouseButtonRelease) {
         for (int i = 0; i < 4; ++i) {
             if (watched == lblFlatTabs[i]) {

@@ -37,7 +37,8 @@ frmInput::frmInput(QString &slot, QWidget *owner) : QDialog(owner), m_slot(slot)
 {
     setObjectName(QStringLiteral("frmInput"));
     setModal(true);
-    setIcon(this, QStringLiteral("TABLE"), true);
+    // Its own icon only: the main window keeps the program's.
+    setIcon(this, QStringLiteral("TABLE"), false);
     lblTableName = new QLabel(this);
     lblTableName->setObjectName(QStringLiteral("lblTableName"));
     txtTableName = new QLineEdit(this);
@@ -61,6 +62,7 @@ frmInput::frmInput(QString &slot, QWidget *owner) : QDialog(owner), m_slot(slot)
     layout->addWidget(txtTableName);
     layout->addLayout(buttons);
     setMinimumWidth(320);
+    setLabelCharset(this);
 
     load();
 }

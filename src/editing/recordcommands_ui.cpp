@@ -57,7 +57,7 @@ QAction *windowAction(frmMain &window, const QString &name, const QString &capti
 
 QString recordsCreatedText(bool fromClipboard)
 {
-    return fromClipboard ? L("1 record created from the Clibboard.", "已从剪粘板新增 1 条记录")
+    return fromClipboard ? L("1 record created from the Clipboard.", "已从剪贴板新增 1 条记录")
                          : L("1 record created.", "已新建 1 条记录");
 }
 
@@ -173,8 +173,8 @@ void RecordCommands::insertCommand()
         const PromptAnswer answer =
             ask(L("Save a new snippet?", "是否保存当前记录?"), PromptButtons::YesNo,
                 PromptIcon::Question, PromptAnswer::Yes);
-        if (answer == PromptAnswer::Yes)
-            insertRecordFromWindow(m_window, target->text());
+        if (answer == PromptAnswer::Yes && !storePendingEdits(m_window))
+            return;
         state.modified = false;
     }
     // Edits of a stored record stay flagged, so leaving it for the new record
@@ -183,13 +183,19 @@ void RecordCommands::insertCommand()
     const bool fromClipboard = clipboardHoldsText();
     const QString text =
         fromClipboard ? clipboardText() : toGeneralDate(toStoredDate(Clock::now()));
-    insertRecordFromWindow(m_window, text);
+    const qint32 id = insertRecordFromWindow(m_window, text);
+    if (id < 1)
+        return; // the reason is in the status pane
 
     m_list.clearSelection();
     if (m_list.count() > 0) {
         m_list.selectItem(0);
         m_list.setCurrentItem(0);
     }
+    // When the shown record's edits could not be stored, the pane still
+    // shows it and the status its reason; that stays in sight.
+    if (state.modified && state.currentRecordId() != id)
+        return;
     setStatus(recordsCreatedText(fromClipboard));
 }
 
@@ -244,9 +250,7 @@ void RecordCommands::deleteCommand()
         m_list.selectItem(m_list.count() - 1);
         m_list.setCurrentItem(m_list.count() - 1);
     } else {
-        state.clearDisplayedRecord();
-        m_display.txtTarget()->setBoxText(QString());
-        state.modified = false;
+        clearShownRecord(m_window);
     }
 
     if (result.error.isError()) {
@@ -264,22 +268,17 @@ void RecordCommands::saveCommand()
     RecordTextBox *target = m_display.txtTarget();
     const qint32 currentItemId = m_list.listItemId(-1);
     if (state.showsStoredRecord() && m_list.currentRecordId() == currentItemId) {
-        if (!state.modified)
-            return;
-        bool stored = false;
-        const QString title = storeRecordFromWindow(m_window, currentItemId, QString(), &stored);
-        if (stored)
-            m_window.lstHeadsModel->setTitle(m_list.currentIndex(), title);
+        storePendingEdits(m_window);
         return;
     }
 
     if (target->isEmpty())
         return;
     const qint32 id = insertRecordFromWindow(m_window, target->text());
+    if (id < 1)
+        return; // still unsaved: the flag and the Save button stay
     state.modified = false;
     m_window.mnu_top[3]->setEnabled(false);
-    if (id < 1)
-        return;
     const int row = m_list.indexOfRecord(id);
     m_list.setCurrentItem(row);
     m_list.selectItem(row);
@@ -292,8 +291,8 @@ void RecordCommands::mnu_Paste_Click()
         return;
     if (!clipboardHoldsText())
         return;
-    insertRecordFromWindow(m_window, clipboardText());
-    setStatus(recordsCreatedText(true));
+    if (insertRecordFromWindow(m_window, clipboardText()) >= 1)
+        setStatus(recordsCreatedText(true));
 }
 
 void RecordCommands::mnu_chkwrap_Click()
@@ -356,14 +355,9 @@ bool RecordCommands::Form_QueryUnload()
     if (answer == PromptAnswer::No)
         return true;
     // Yes: a failed save keeps the window open with the reason in the status
-    // pane, rather than closing over the edits the user asked to keep.
-    if (state.showsStoredRecord()) {
-        bool stored = false;
-        storeRecordFromWindow(m_window, m_list.currentRecordId(), QString(), &stored);
-        return stored;
-    }
-    // Typed text of no record would otherwise be lost on a Yes.
-    return insertRecordFromWindow(m_window, target->text()) >= 1;
+    // pane, rather than closing over the edits the user asked to keep. Typed
+    // text of no record becomes a record, or a Yes would lose it.
+    return storePendingEdits(m_window);
 }
 
 void RecordCommands::toggleTypeBox()

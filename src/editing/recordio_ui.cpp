@@ -1,6 +1,8 @@
 #include "editing/recordio_ui.h"
 
+#include "browse/recorddisplay_ui.h"
 #include "startup/appstate.h"
+#include "startup/errortext.h"
 #include "store/records.h"
 #include "ui/frmmain.h"
 #include "ui/prompt.h"
@@ -9,6 +11,7 @@
 #include "ui/ucstatus.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace zettors
@@ -21,6 +24,9 @@ qint32 insertRecordFromWindow(frmMain &window, const QString &text, const QStrin
     const InsertResult result = insertRecord(app().conn, text, QString(), link, handOver);
     state.setHandOverLink(handOver);
     if (result.id < 1) {
+        // The box goes away; the pane keeps the reason in sight.
+        window.ucStatusLeft->setCaption(errorText(QStringLiteral("insertRecord"),
+                                                  result.error.description, result.error.number));
         ask(result.messageText(), PromptButtons::Ok, PromptIcon::Information, PromptAnswer::Ok);
         return result.id;
     }
@@ -36,11 +42,49 @@ QString storeRecordFromWindow(frmMain &window, qint32 id, const QString &text, b
         *ok = !result.error.isError();
     if (result.error.isError()) {
         window.ucStatusLeft->setCaption(result.statusText());
+        // The record is gone: the text stays, flagged, and the next save
+        // stores it as a new record.
+        if (result.error.number == kErrNoCurrentRecord)
+            window.state().clearDisplayedRecord();
         return {};
     }
-    window.state().modified = false;
+    MainState &state = window.state();
+    state.modified = false;
     window.mnu_top[3]->setEnabled(false);
+    if (id == state.currentRecordId() && !result.date.isEmpty()) {
+        // Every store moves the record's date; the label shows the stored one.
+        window.lblDate->setText(dateLabelText(result.date));
+        window.placeDateLabel();
+    }
     return result.title;
+}
+
+bool storePendingEdits(frmMain &window)
+{
+    MainState &state = window.state();
+    if (!state.modified)
+        return true;
+    if (state.showsStoredRecord()) {
+        const qint32 id = state.currentRecordId();
+        bool stored = false;
+        const QString title = storeRecordFromWindow(window, id, QString(), &stored);
+        if (!stored)
+            return false;
+        if (const int row = window.lstHeadsModel->rowOfId(id); row != -1)
+            window.lstHeadsModel->setTitle(row, title);
+        return true;
+    }
+    const QString text = window.txtTarget()->text();
+    if (!text.isEmpty()) {
+        const qint32 id = insertRecordFromWindow(window, text);
+        if (id < 1)
+            return false;
+        // The pane now shows that record.
+        state.setDisplayedRecord(id);
+    }
+    state.modified = false;
+    window.mnu_top[3]->setEnabled(false);
+    return true;
 }
 
 } // namespace zettors

@@ -25,4 +25,13 @@ qint32 insertRecordFromWindow(frmMain &window, const QString &text, const QStrin
 // false.
 QString storeRecordFromWindow(frmMain &window, qint32 id, const QString &text, bool *ok = nullptr);
 
+// The one way the pane's pending edits are kept before a command goes on to
+// something else (a search, another record, closing, another database, an
+// export, a new record, a move): the edits go into the shown record, or, when
+// no stored record is shown, become a new record. Returns true when they are
+// stored or nothing was pending. On false the caller stops: the edits stay in
+// the pane, flagged, with Save enabled, and the reason stands in the left
+// status pane.
+bool storePendingEdits(frmMain &window);
+
 } // namespace zettors

@@ -129,7 +129,7 @@ QString tips(bool chinese)
         "Misc Tips",
         "",
         "- Use /add switch to insert record from clipboard.",
-        "- Import files thru Drag && Drop, SendTo menu or CMD parameter.",
+        "- Import files thru Drag & Drop, SendTo menu or CMD parameter.",
         "- Plain Text files, Word and Excel documents can be imported.",
         "- Use Ctrl + Mouse Wheel to adjust font size.",
         "- Press Esc key to clear search/find keywords.",

@@ -3,6 +3,7 @@
 #include "resources/stringtable.h"
 
 #include "startup/appstate.h"
+#include "startup/serverconnstring.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,6 +60,19 @@ QString splitConnString(const QString &connString, int part, ConnectionState &st
 {
     if (connString.isEmpty())
         return {};
+    if (isServerConnString(connString)) {
+        // A server table: the server text stands for the file, and a table
+        // chosen on that server stays current ("snippets" when none is).
+        const ServerAddress address = parseServerConnString(connString);
+        QString source = address.host;
+        if (!address.port.isEmpty())
+            source += QLatin1Char(':') + address.port;
+        if (source.isEmpty())
+            source = address.service.isEmpty() ? address.displayName() : address.service;
+        if (state.table.isEmpty())
+            state.table = QString::fromLatin1(kServerTable);
+        return part == 1 ? connString : (part == 2 || part == 3) ? source : QString();
+    }
     const QString &s = connString;
     const qsizetype key = s.indexOf(kDataSourceKey, 0, Qt::CaseInsensitive);
     // Without the key, a text without any attribute is itself the data source

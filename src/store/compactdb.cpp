@@ -6,6 +6,8 @@
 
 #include "store/maintenance.h"
 
+#include "startup/serverconnstring.h"
+
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "store/engine.h"
@@ -189,6 +191,13 @@ CompactResult compactDb(const QString &path)
     result.message = result.ok ? compactSuccessText(path, result.before, result.after)
                                : compactFailureText(path, why);
     return result;
+}
+
+CompactResult compactData(const QString &connString, const QString &path)
+{
+    if (isServerConnString(connString))
+        return {};
+    return compactDb(path);
 }
 
 void removeCompactionLeftovers(const QString &programFolder, const QString &databasePath)

@@ -1,6 +1,9 @@
 #include "store/engine.h"
 
 #include "startup/bilingual.h"
+#include "startup/serverconnstring.h"
+#include "store/dialect.h"
+#include "store/serverengine.h"
 #include "store/sqlfunctions.h"
 
 #include <QByteArray>
@@ -252,6 +255,12 @@ int Connection::busyTimeout()
 
 Connection::Connection(const QString &connString, Mode mode)
 {
+    if (isServerConnString(connString)) {
+        const ServerAddress address = parseServerConnString(connString);
+        m_path = address.displayName();
+        m_server = ServerSession::acquire(address, m_error);
+        return;
+    }
     m_path = dataSourceOf(connString);
     if (m_path.isEmpty()) {
         setError(kErrCannotOpen,
@@ -325,8 +334,18 @@ Connection::Connection(const QString &connString, Mode mode)
     registerSqlFunctions(m_db);
 }
 
+const Dialect &Connection::dialect() const
+{
+    return m_server ? serverDialect() : fileDialect();
+}
+
 Connection::~Connection()
 {
+    if (m_server) {
+        // An operation that ends leaves no transaction open on the shared session.
+        rollback();
+        return;
+    }
     clearCache();
     if (m_db) {
         rollback();
@@ -342,6 +361,8 @@ void Connection::setError(qint64 number, const QString &description)
 
 void Connection::setErrorFromEngine(int code)
 {
+    if (m_server)
+        return; // a server's errors are set where they happen
     const QString message =
         m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
     setError(numberFor(code, message), message);
@@ -357,6 +378,11 @@ void Connection::clearCache()
 bool Connection::exec(const QString &sql, const QVariantList &params)
 {
     m_error = {};
+    if (m_server) {
+        ServerResult result(m_server->run(sql, params, m_error));
+        m_serverChanges = result.affectedRows();
+        return !m_error.isError();
+    }
     if (!m_db) {
         setError(kErrCannotOpen, L("The database is not open.", "数据库未打开。"));
         return false;
@@ -417,18 +443,25 @@ bool Connection::exec(const QString &sql, const QVariantList &params)
 
 qint64 Connection::lastInsertId() const
 {
+    if (m_server) {
+        EngineError ignored;
+        ServerResult result(m_server->run(QStringLiteral("SELECT lastval()"), {}, ignored));
+        return result.integer(0, 0);
+    }
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
 int Connection::changes() const
 {
+    if (m_server)
+        return m_serverChanges;
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
 bool Connection::begin()
 {
     m_beforeCommit.clear();
-    return exec(QStringLiteral("BEGIN IMMEDIATE"));
+    return exec(m_server ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 bool Connection::commit()
@@ -450,6 +483,11 @@ bool Connection::commit()
 
 void Connection::rollback()
 {
+    if (m_server && m_server->inTransaction()) {
+        const EngineError kept = m_error;
+        exec(QStringLiteral("ROLLBACK"));
+        m_error = kept;
+    }
     if (m_db && !sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     // After the rollback: queued work may look at what it left.
@@ -471,12 +509,24 @@ bool Connection::hasBeforeCommit(const QString &key) const
 
 bool Connection::inTransaction() const
 {
+    if (m_server)
+        return m_server->inTransaction();
     return m_db && !sqlite3_get_autocommit(m_db);
 }
 
 QStringList Connection::tables()
 {
     QStringList names;
+    if (m_server) {
+        // Tables of the session's schema in creation order (their oids grow).
+        Statement query(*this, QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace "
+                                              "n ON n.oid = c.relnamespace WHERE c.relkind IN "
+                                              "('r', 'p') AND n.nspname = current_schema() "
+                                              "ORDER BY c.oid"));
+        while (query.next())
+            names << query.text(0);
+        return names;
+    }
     // sqlite_schema's rowid follows creation; renaming keeps a table's row.
     // Virtual tables and their shadow tables only ever serve as indexes.
     Statement query(*this,
@@ -501,6 +551,17 @@ Statement::Statement(Connection &connection, const QString &sql, const QVariantL
     : m_connection(connection)
 {
     connection.setError(0, {});
+    if (ServerSession *server = connection.server()) {
+        EngineError error;
+        pg_result *result = server->run(sql, params, error);
+        if (error.isError()) {
+            connection.setError(error.number, error.description);
+            m_failed = true;
+            return;
+        }
+        m_rows = std::make_unique<ServerResult>(result);
+        return;
+    }
     if (!connection.handle()) {
         connection.setError(kErrCannotOpen, L("The database is not open.", "数据库未打开。"));
         m_failed = true;
@@ -527,12 +588,21 @@ Statement::~Statement()
 
 void Statement::bind(int index, const QVariant &value)
 {
+    // A server statement runs with the parameters given to the constructor.
     if (m_stmt)
         bindValue(m_stmt, index, value);
 }
 
 bool Statement::next()
 {
+    if (m_rows) {
+        if (m_row + 1 >= m_rows->rowCount()) {
+            m_row = m_rows->rowCount();
+            return false;
+        }
+        ++m_row;
+        return true;
+    }
     if (!m_stmt || m_failed)
         return false;
     const int rc = sqlite3_step(m_stmt);
@@ -547,21 +617,29 @@ bool Statement::next()
 
 int Statement::columnCount() const
 {
+    if (m_rows)
+        return m_rows->columnCount();
     return m_stmt ? sqlite3_column_count(m_stmt) : 0;
 }
 
 QString Statement::columnName(int column) const
 {
+    if (m_rows)
+        return m_rows->columnName(column);
     return m_stmt ? QString::fromUtf8(sqlite3_column_name(m_stmt, column)) : QString();
 }
 
 bool Statement::isNull(int column) const
 {
+    if (m_rows)
+        return m_rows->isNull(m_row, column);
     return !m_stmt || sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
 QString Statement::text(int column) const
 {
+    if (m_rows)
+        return m_rows->text(m_row, column);
     if (!m_stmt)
         return {};
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
@@ -572,11 +650,15 @@ QString Statement::text(int column) const
 
 qint64 Statement::integer(int column) const
 {
+    if (m_rows)
+        return m_rows->integer(m_row, column);
     return m_stmt ? sqlite3_column_int64(m_stmt, column) : 0;
 }
 
 QVariant Statement::value(int column) const
 {
+    if (m_rows)
+        return m_rows->value(m_row, column);
     if (!m_stmt)
         return {};
     switch (sqlite3_column_type(m_stmt, column)) {

@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 struct sqlite3;
@@ -19,6 +20,10 @@ struct sqlite3_stmt;
 
 namespace zettors
 {
+
+class Dialect;
+class ServerSession;
+class ServerResult;
 
 // Error numbers callers test for keep the values users have seen for years.
 inline constexpr qint64 kErrCannotOpen = -2147467259;  // database cannot be opened
@@ -52,11 +57,16 @@ public:
     // writing, so it is never written to. Nothing here opens the file other
     // than through SQLite, whose locks would otherwise be dropped for every
     // connection of the process. Check isOpen() / error().
+    // A connection string with Provider=PostgreSQL names a server table
+    // instead: the connection is then the program's session with that server.
     explicit Connection(const QString &connString, Mode mode = Mode::ReadWrite);
     ~Connection();
     Q_DISABLE_COPY_MOVE(Connection)
 
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_db != nullptr || m_server != nullptr; }
+    // The engine's own spelling of the statements that differ.
+    const Dialect &dialect() const;
+    bool isServer() const { return m_server != nullptr; }
     // The failure of the last call that failed; exec(), begin(), commit() and
     // a new Statement clear it when they start.
     const EngineError &error() const { return m_error; }
@@ -89,6 +99,7 @@ public:
 
     // User tables in creation order, without SQLite's own or helper tables.
     QStringList tables();
+    ServerSession *server() const { return m_server.get(); }
 
     // Sets the error from the connection's last SQLite failure (used by Statement).
     void setErrorFromEngine(int code);
@@ -104,6 +115,8 @@ private:
     // statements thousands of times on one connection.
     QHash<QString, sqlite3_stmt *> m_cache;
     QList<std::pair<QString, std::function<bool()>>> m_beforeCommit;
+    std::shared_ptr<ServerSession> m_server;
+    int m_serverChanges = 0;
 };
 
 // One prepared statement; finalised by the destructor.
@@ -114,7 +127,7 @@ public:
     ~Statement();
     Q_DISABLE_COPY_MOVE(Statement)
 
-    bool isValid() const { return m_stmt != nullptr; }
+    bool isValid() const { return m_stmt != nullptr || m_rows != nullptr; }
     void bind(int index, const QVariant &value); // 1-based; a null QVariant binds NULL
 
     // Steps to the next row: true while a row is there; false at the end or on
@@ -133,6 +146,8 @@ private:
     Connection &m_connection;
     sqlite3_stmt *m_stmt = nullptr;
     bool m_failed = false;
+    std::unique_ptr<ServerResult> m_rows; // on a server: the whole result, fetched
+    int m_row = -1;
 };
 
 // A table name as a quoted SQLite identifier: "name" with '"' doubled.

@@ -651,4 +651,40 @@ bool LikePattern::matches(std::string_view value) const
     return true;
 }
 
+const std::vector<std::pair<char32_t, char32_t>> &likeFoldSources()
+{
+    return foldSources();
+}
+
+std::vector<LikePattern::Piece> LikePattern::pieces() const
+{
+    std::vector<Piece> out;
+    for (size_t i = 0; i < m_segments.size(); ++i) {
+        if (i > 0)
+            out.push_back({Piece::AnyRun});
+        for (const Token &token : m_segments[i].tokens) {
+            if (token.kind == Token::Literal) {
+                out.push_back({Piece::Literal, token.ch});
+            } else if (token.kind == Token::AnyOne) {
+                out.push_back({Piece::AnyOne});
+            } else {
+                const CharClass &cls = m_classes[size_t(token.charClass)];
+                Piece piece{Piece::Class};
+                piece.negated = cls.negated;
+                for (char32_t x = 0; x < 128; ++x) {
+                    if (!((cls.ascii[x >> 6] >> (x & 63)) & 1))
+                        continue;
+                    if (!piece.folded.empty() && piece.folded.back().second + 1 == x)
+                        piece.folded.back().second = x;
+                    else
+                        piece.folded.emplace_back(x, x);
+                }
+                piece.folded.insert(piece.folded.end(), cls.ranges.begin(), cls.ranges.end());
+                out.push_back(std::move(piece));
+            }
+        }
+    }
+    return out;
+}
+
 } // namespace zettors

@@ -35,6 +35,17 @@ public:
     // '%', '_' and classes end a run.
     std::vector<std::u32string> literalRuns() const;
 
+    // The compiled pattern as a sequence of pieces, for an engine that runs
+    // the same matching with its own machinery (a server's regular
+    // expressions). Literals and class members are folded.
+    struct Piece {
+        enum Kind : uint8_t { AnyRun, AnyOne, Literal, Class } kind;
+        char32_t ch = 0;                                   // Literal
+        bool negated = false;                              // Class
+        std::vector<std::pair<char32_t, char32_t>> folded; // Class: folded members, as ranges
+    };
+    std::vector<Piece> pieces() const;
+
 private:
     struct CharClass {
         bool negated = false;
@@ -74,6 +85,9 @@ private:
 
 // Helpers shared with the matcher's users and tests.
 char32_t likeFold(char32_t c); // simple Unicode case folding
+// Every (folded, original) pair where a character beyond ASCII folds to
+// another one, sorted by the folded character.
+const std::vector<std::pair<char32_t, char32_t>> &likeFoldSources();
 size_t findFolded(std::string_view haystack, std::string_view needle, size_t from,
                   bool needleHasLetters); // ASCII letters in haystack folded; npos when absent
 // The first position at or after `from` where one of the byte strings starts

@@ -205,6 +205,54 @@ void storedDateFunction(sqlite3_context *context, int, sqlite3_value **argv)
                           SQLITE_TRANSIENT);
 }
 
+// The same repair for an engine without the program's SQL functions: the
+// titles are read, tested here and written back in one transaction.
+TrimTitlesResult trimTitlesHere(Connection &db, const QString &table)
+{
+    TrimTitlesResult result;
+    QList<std::pair<qint32, QString>> changes; // ID, title
+    QStringList dates;
+    {
+        Statement rows(db, QStringLiteral("SELECT ID, ZTHEAD FROM %1 WHERE length(ZTHEAD) >= 12")
+                               .arg(quoteIdentifier(table)));
+        while (rows.next()) {
+            const QString head = rows.text(1);
+            const QString date = QStringLiteral("20%1-%2-%3 %4:%5:%6")
+                                     .arg(head.mid(0, 2), head.mid(2, 2), head.mid(4, 2),
+                                          head.mid(6, 2), head.mid(8, 2), head.mid(10, 2));
+            const QString stored = toStoredDate(date);
+            if (stored.isEmpty())
+                continue;
+            changes.append({qint32(rows.integer(0)), head.mid(13)});
+            dates.append(stored);
+        }
+        if (!rows.isValid() || rows.hasError()) {
+            result.error = db.error();
+            return result;
+        }
+    }
+    const QString update =
+        QStringLiteral("UPDATE %1 SET ZTHEAD=?, ZTDATE=? WHERE ID=?").arg(quoteIdentifier(table));
+    if (!db.begin()) {
+        result.error = db.error();
+        return result;
+    }
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        if (!db.exec(update, {changes.at(i).second, dates.at(i), changes.at(i).first})) {
+            result.error = db.error();
+            db.rollback();
+            return result;
+        }
+    }
+    if (!db.commit()) {
+        result.error = db.error();
+        db.rollback();
+        return result;
+    }
+    result.changed = int(changes.size());
+    return result;
+}
+
 } // namespace
 
 BatchRepairResult batSetMd5(const ConnectionState &conn, const QList<qint32> &ids)
@@ -233,6 +281,8 @@ TrimTitlesResult trimTitles(const ConnectionState &conn)
         result.error = db.error();
         return result;
     }
+    if (db.isServer())
+        return trimTitlesHere(db, conn.table);
     // The date is assigned in its stored, sortable form whatever spelling the
     // date test accepted.
     const int rc = sqlite3_create_function_v2(db.handle(), "ZTSTOREDDATE", 1,

@@ -65,6 +65,9 @@ struct CompactResult {
 // Compacts into <program folder>/temp.cdb, then renames the copy over the file;
 // the file is never removed before its compacted copy is complete and on disk.
 CompactResult compactDb(const QString &path);
+// Compact Data on the current database: the file of a file connection; a
+// server keeps its own storage, so there is nothing to do (not attempted).
+CompactResult compactData(const QString &connString, const QString &path);
 // Removes what a compaction killed half-way leaves: the compacted copy in
 // the program folder and, for a database on another file system, the copy
 // beside it. Only for the first start, before any compaction can run.

@@ -9,6 +9,7 @@
 #include "startup/settingskeys.h"
 #include "store/batch.h"
 #include "store/clsmd5.h"
+#include "store/dialect.h"
 #include "store/searchindex.h"
 
 #include <QFile>
@@ -199,11 +200,22 @@ ModifyResult modRecord(const ConnectionState &conn, qint32 id, const QString &te
     const QString sql =
         QStringLiteral("UPDATE %1 SET ZTHEAD=?, ZTTEXT=?, ZTTYPE=?, ZTDATE=?, ZTMD5=? WHERE ID=?")
             .arg(quoteIdentifier(conn.table));
-    if (!db.exec(sql, {titleValue, stored.value, sqlTextValue(type), storedNow(), digest, id})) {
+    const QString date = storedNow();
+    if (!db.exec(sql, {titleValue, stored.value, sqlTextValue(type), date, digest, id})) {
         result.error = db.error();
         return result;
     }
+    // Another program (or another window on a shared table) deleted the
+    // record: nothing was stored, and the caller must keep the text.
+    if (db.changes() == 0) {
+        result.error = {kErrNoCurrentRecord,
+                        L("The record was deleted elsewhere; the text is kept as a new snippet "
+                          "that is not saved yet.",
+                          "该记录已在别处被删除; 文本作为尚未保存的新记录保留。")};
+        return result;
+    }
     result.title = titleValue;
+    result.date = date;
     return result;
 }
 

@@ -65,6 +65,7 @@ InsertResult insertRecord(Connection &db, const QString &table, const QString &t
 
 struct ModifyResult {
     QString title; // the stored title, unquoted
+    QString date;  // the stored date ("YYYY-MM-DD HH:MM:SS"); empty on failure
     EngineError error;
     QString statusText() const; // "modRecord - description (number)"; empty without error
 };

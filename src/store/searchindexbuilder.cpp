@@ -1,5 +1,6 @@
 #include "store/searchindexbuilder.h"
 
+#include "startup/serverconnstring.h"
 #include "startup/settingskeys.h"
 #include "store/engine.h"
 #include "store/searchindex.h"
@@ -141,7 +142,8 @@ bool searchIndexBuildsHeld()
 
 void requestSearchIndexBuild(const QString &connString, const QString &table)
 {
-    if (!searchIndexEnabled() || !searchIndexSupported())
+    // A server keeps its own trigram indexes up to date.
+    if (!searchIndexEnabled() || !searchIndexSupported() || isServerConnString(connString))
         return;
     builder().request({connString, table});
 }
@@ -159,6 +161,8 @@ void stopSearchIndexBuilds()
 EngineError applySearchIndexSetting(const ConnectionState &conn, bool on)
 {
     writeSetting(Setting::searchIndex, on ? QStringLiteral("1") : QStringLiteral("0"));
+    if (isServerConnString(conn.connString))
+        return {};
     if (!on) {
         stopSearchIndexBuilds();
         return dropAllSearchIndexes(conn.connString);

@@ -1,8 +1,10 @@
 #include "store/tables.h"
 
 #include "startup/bilingual.h"
+#include "store/dialect.h"
 #include "store/engine.h"
 #include "store/searchindex.h"
+#include "store/servertables.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -106,8 +108,14 @@ template <typename Work> qint64 inTransaction(const ConnectionState &state, Work
 
 QString snippetTableColumns()
 {
-    return QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT, ZTHEAD TEXT, ZTTEXT TEXT, "
-                          "ZTTYPE TEXT, ZTDATE TEXT NOT NULL, ZTLINK TEXT, ZTMD5 VARCHAR(32)");
+    return fileDialect().snippetTableColumns();
+}
+
+bool ensureSnippetTable(Connection &db, const QString &table)
+{
+    // A file's tables come from createDatabase and Create Table; a server
+    // gets its table when the program first uses it.
+    return !db.isServer() || ensureServerSnippetTable(db, table);
 }
 
 QString listIndexName(const QString &table)
@@ -226,6 +234,8 @@ bool isSnippetTable(const QString &connString, const QString &table)
 qint64 copyTableStructure(const ConnectionState &state, const QString &name)
 {
     return inTransaction(state, [&](Connection &db) {
+        if (db.isServer())
+            return copyServerTableStructure(db, state.table, name);
         Statement source(db,
                          QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'table' AND "
                                         "name = ? COLLATE NOCASE"),
@@ -251,6 +261,8 @@ qint64 renameTable(const ConnectionState &state, const QString &oldName, const Q
                        QStringLiteral(" RENAME TO ") + quoteIdentifier(to));
     };
     return inTransaction(state, [&](Connection &db) {
+        if (db.isServer())
+            return rename(db, oldName, newName);
         // The trigram index is named after its table too; the new one is
         // filled in the background.
         if (!dropSearchIndex(db, oldName))
@@ -275,6 +287,8 @@ qint64 renameTable(const ConnectionState &state, const QString &oldName, const Q
 qint64 dropTable(const ConnectionState &state, const QString &name)
 {
     return inTransaction(state, [&](Connection &db) {
+        if (db.isServer())
+            return db.exec(QStringLiteral("DROP TABLE ") + quoteIdentifier(name));
         return dropSearchIndex(db, name) &&
                db.exec(QStringLiteral("DROP TABLE ") + quoteIdentifier(name));
     });
@@ -283,17 +297,17 @@ qint64 dropTable(const ConnectionState &state, const QString &name)
 qint64 addColumn(const ConnectionState &state, const QString &table, const QString &column,
                  qint16 length)
 {
-    const QString type =
-        length > 0 ? QStringLiteral("VARCHAR(%1)").arg(length) : QStringLiteral("TEXT");
     return inTransaction(state, [&](Connection &db) {
         return db.exec(QStringLiteral("ALTER TABLE ") + quoteIdentifier(table) +
-                       QStringLiteral(" ADD COLUMN ") + quoteIdentifier(column) + QLatin1Char(' ') +
-                       type);
+                       QStringLiteral(" ADD COLUMN ") + db.dialect().quoteColumn(column) +
+                       QLatin1Char(' ') + db.dialect().textColumnType(length));
     });
 }
 
 bool ensureSearchIndexes(Connection &db, const QString &table)
 {
+    if (db.isServer())
+        return ensureServerIndexes(db, table);
     const QStringList columns = columnNames(db, table);
     if (db.error().isError())
         return false;

@@ -55,6 +55,10 @@ qint64 dropTable(const ConnectionState &state, const QString &name);
 qint64 addColumn(const ConnectionState &state, const QString &table, const QString &column,
                  qint16 length);
 
+// Makes sure the table exists where the engine creates tables on first use
+// (a server); a file's tables are made by createDatabase and Create Table.
+bool ensureSnippetTable(Connection &db, const QString &table);
+
 // Creates, when missing, the indexes the title list query and the duplicate
 // scan use: (ZTTYPE, ZTDATE, ZTHEAD, ZTLINK) and (ZTMD5, ZTDATE). An index
 // whose columns the table lacks is left out. False with db.error() on failure.

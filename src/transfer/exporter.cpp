@@ -144,12 +144,11 @@ ExportResult exportRecords(const ExportSource &source, const QString &folder,
     if (source.currentId == 0 || folder.isEmpty())
         return result;
 
-    if (source.modified) {
-        const ModifyResult stored =
-            modRecord(source.conn, source.currentId, source.visibleText, source.typeText);
-        result.saved = true;
-        result.savedTitle = stored.title;
-        result.statusText = stored.statusText();
+    // What is exported is what is stored; edits that cannot be stored first
+    // are not exported as their old text.
+    if (source.storeEdits && !source.storeEdits()) {
+        result.stopped = true;
+        return result;
     }
 
     if (!fileTitle.isEmpty()) {

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace zettors
 {
 
@@ -36,17 +38,17 @@ struct ExportSource {
     ConnectionState conn;
     qint32 currentId = 0;      // the current list item's record; 0 when there is none
     QList<qint32> selectedIds; // the selected list items' records, in list order
-    bool modified = false;     // the shown record has unsaved edits
-    QString visibleText;       // the record text box, stored first when modified
-    QString typeText;          // the type box, stored with it
+    // Stores the window's unsaved edits before any record is read; false when
+    // they could not be stored, and then nothing is exported. Empty: nothing
+    // to store.
+    std::function<bool()> storeEdits;
 };
 
 struct ExportResult {
     QString lastPath;          // the last file written; empty when none
     int written = 0;           // files written
-    bool saved = false;        // the edits were stored first (the window clears its modified flag)
-    QString savedTitle;        // the title they were stored with
-    QString statusText;        // a store error for the left status pane; empty without one
+    bool stopped = false;      // the edits could not be stored: nothing was read or written
+    QString statusText;        // a read error for the left status pane; empty without one
     QString showInFileManager; // the file to show selected in the file manager; empty: none
 };
 

@@ -2,6 +2,7 @@
 
 #include "browse/titlelist_ui.h"
 #include "editing/namedaction_ui.h"
+#include "editing/recordio_ui.h"
 #include "startup/appstate.h"
 #include "transfer/exportcommands_ui.h"
 #include "ui/frmmain.h"
@@ -65,22 +66,13 @@ ExportSource ExportWiring::exportSource() const
     source.currentId = list.currentIndex() >= 0 ? list.listItemId(-1) : 0;
     for (int index : list.getSelItems())
         source.selectedIds.append(list.listItemId(index));
-    source.modified = m_window.state().modified;
-    source.visibleText = m_window.txtTarget()->text();
-    source.typeText = m_window.txtType->text();
+    source.storeEdits = [this] { return storePendingEdits(m_window); };
     return source;
 }
 
 void ExportWiring::applyResult(const ExportResult &result)
 {
-    if (result.saved) {
-        m_window.state().modified = false;
-        m_window.mnu_top[3]->setEnabled(false);
-        // The stored record's item shows its new title, as after a save.
-        const TitleList &list = WindowCommands::attach(m_window).titleList();
-        if (const int row = list.currentIndex(); row >= 0 && !result.savedTitle.isEmpty())
-            m_window.lstHeadsModel->setTitle(row, result.savedTitle);
-    }
+    // A failed store has put its reason in the status pane already.
     if (!result.statusText.isEmpty())
         m_window.ucStatusLeft->setCaption(result.statusText);
 }
@@ -100,19 +92,26 @@ void ExportWiring::mnu_Print_Click()
     applyResult(openInEditor(exportSource(), app().programFolder));
 }
 
+void ExportWiring::openAndReport(const QString &target)
+{
+    const QString failure = openSourceCommand(target, app().programFolder);
+    if (!failure.isEmpty())
+        m_window.ucStatusLeft->setCaption(failure);
+}
+
 void ExportWiring::mnu_viewsrc_Click()
 {
-    openSource(sourceLink(), app().programFolder);
+    openAndReport(sourceLink());
 }
 
 void ExportWiring::mnu_openfile_Click()
 {
-    openSource(sourceLink(), app().programFolder);
+    openAndReport(sourceLink());
 }
 
 void ExportWiring::mnu_openfolder_Click()
 {
-    openSource(mnu_openfolder->data().toString(), app().programFolder);
+    openAndReport(mnu_openfolder->data().toString());
 }
 
 void ExportWiring::mnu_desklink_Click()

@@ -33,7 +33,7 @@ public:
     static ExportWiring &attach(frmMain &window);
 
     // What the window shows, for the exporter: the current and the selected
-    // records, the unsaved edits and the text to store with them.
+    // records, and how the unsaved edits are stored first.
     ExportSource exportSource() const;
 
     void mnu_export_Click();
@@ -59,6 +59,8 @@ public:
 
 private:
     QString sourceLink() const;
+    // Opens a source or folder; a failure goes to the left status pane.
+    void openAndReport(const QString &target);
     void applyResult(const ExportResult &result);
 
     frmMain &m_window;

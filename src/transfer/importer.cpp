@@ -11,13 +11,16 @@
 #include "store/searchindexbuilder.h"
 #include "transfer/clsfolderscan.h"
 #include "transfer/docxreader.h"
+#include "transfer/htmltext.h"
 #include "transfer/mhtreader.h"
+#include "transfer/officecontent.h"
 #include "transfer/officeconverter.h"
 #include "transfer/textcodec.h"
 #include "transfer/xlsxreader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocale>
 #include <optional>
 
@@ -75,6 +78,39 @@ void logReadError(const char *operation, const ReadError &error, const QString &
 QString tidied(const QString &text)
 {
     return tidyTextWhenStoring() ? trimText(text) : keepShape(text);
+}
+
+// The text of a .doc, .dot or .xls that a web system wrote as an HTML page
+// or as plain text: the page's visible text (tables as TAB-separated rows),
+// or the file read as a text file. Nothing for the real binary formats and
+// XML, which go to the converter.
+std::optional<DocumentText> exportedAsText(const QString &path, const QString &extension)
+{
+    if (extension != u"doc" && extension != u"dot" && extension != u"xls")
+        return std::nullopt;
+    const OfficeContent content = sniffOfficeContent(path);
+    if (content != OfficeContent::Html && content != OfficeContent::PlainText)
+        return std::nullopt;
+    DocumentText document;
+    if (getFileSize(path) > kRecordFileLimit) {
+        document.error = {kReadPartTooLarge,
+                          QStringLiteral("The file is larger than 256 MiB, the most one snippet "
+                                         "holds.")};
+        return document;
+    }
+    if (content == OfficeContent::PlainText) {
+        int encoding = EncodingDetect;
+        document.text = readTextFile(path, encoding);
+        return document;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        document.error = {kReadFileAccess,
+                          QStringLiteral("The file cannot be opened for reading.")};
+        return document;
+    }
+    document.text = htmlToText(htmlFileText(file.readAll()));
+    return document;
 }
 
 bool isOfficeOpenXml(const QString &extension)
@@ -434,6 +470,8 @@ QString Importer::getWordFile(const QString &path, bool interactive)
         document = readDocx(path);
     else if (extension == u"mht")
         document = readMht(path);
+    else if (const std::optional<DocumentText> exported = exportedAsText(path, extension))
+        document = *exported;
     else
         document = OfficeConverter::documentText(path);
     if (document.error.isError()) {
@@ -447,9 +485,24 @@ QString Importer::getWordFile(const QString &path, bool interactive)
 ExcelResult Importer::getExcelFile(const QString &path, bool askLarge, bool interactive)
 {
     const QString extension = extensionOf(path);
-    const WorkbookText workbook = (extension == u"xlsx" || extension == u"xlsm")
-                                      ? readXlsx(path)
-                                      : OfficeConverter::workbookText(path);
+    WorkbookText workbook;
+    if (extension == u"xlsx" || extension == u"xlsm") {
+        workbook = readXlsx(path);
+    } else if (const std::optional<DocumentText> exported = exportedAsText(path, extension)) {
+        // One table, as its text export would hold it: CR LF rows.
+        workbook.error = exported->error;
+        QString rows = keepShape(exported->text);
+        if (!rows.isEmpty())
+            rows += kCrLf;
+        SheetText sheet{QStringLiteral("Sheet1"), QString()};
+        sheet.tooLarge = rows.size() > kSheetTextLimit;
+        if (!sheet.tooLarge)
+            sheet.text = rows;
+        workbook.sheetCount = 1;
+        workbook.sheets.append(sheet);
+    } else {
+        workbook = OfficeConverter::workbookText(path);
+    }
     ExcelResult result;
     if (workbook.error.isError()) {
         logReadError("getExcelFile:", workbook.error, path);

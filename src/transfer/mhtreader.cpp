@@ -1,6 +1,7 @@
 #include "transfer/mhtreader.h"
 
 #include "startup/filehelpers.h"
+#include "transfer/ansicodepage.h"
 #include "transfer/htmltext.h"
 
 #include <QFile>
@@ -162,6 +163,26 @@ bool decodeCharset(const QByteArray &bytes, const QByteArray &charset, QString &
     const qsizetype written = out.size() - qsizetype(outLeft);
     text = QString(reinterpret_cast<const QChar *>(out.constData()), written / 2);
     return true;
+}
+
+QString htmlFileText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool le = bytes.at(0) == '\xFF';
+        QString text;
+        text.reserve((bytes.size() - 2) / 2);
+        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2)
+            text.append(QChar(le ? (uchar(bytes.at(i)) | uchar(bytes.at(i + 1)) << 8)
+                                 : (uchar(bytes.at(i + 1)) | uchar(bytes.at(i)) << 8)));
+        return text;
+    }
+    QString text;
+    const QByteArray charset = metaCharset(bytes);
+    if (!charset.isEmpty() && decodeCharset(bytes, charset, text))
+        return text;
+    return codepage::decodeUnmarked(bytes.constData(), bytes.size());
 }
 
 DocumentText mhtText(const QByteArray &archive)

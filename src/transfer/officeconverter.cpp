@@ -1,6 +1,7 @@
 #include "transfer/officeconverter.h"
 
 #include "startup/filehelpers.h"
+#include "transfer/officecontent.h"
 #include "transfer/textcodec.h"
 
 #include <QDir>
@@ -185,22 +186,20 @@ bool OfficeConverter::contentMatchesExtension(const QString &path, const QString
 {
     if (!isRegularFile(path))
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(8);
-    const bool compound = head.startsWith(QByteArray("\xD0\xCF\x11\xE0", 4));
-    const bool rtf = head.startsWith("{\\rtf");
-    const bool zip = head.startsWith(QByteArray("PK\x03\x04", 4));
+    const OfficeContent content = sniffOfficeContent(path);
     const QString ext = extension.toLower();
+    // Word processors save RTF under .doc as well, and web systems the XML
+    // forms of Word and Excel (2003) under .doc and .xls; LibreOffice reads
+    // both. HTML and plain text under those names are read by the program.
     if (ext == u"doc" || ext == u"dot")
-        return compound || rtf; // word processors save RTF under .doc as well
+        return content == OfficeContent::Compound || content == OfficeContent::Rtf ||
+               content == OfficeContent::Xml;
     if (ext == u"rtf")
-        return rtf;
+        return content == OfficeContent::Rtf;
     if (ext == u"xls")
-        return compound;
+        return content == OfficeContent::Compound || content == OfficeContent::Xml;
     if (ext == u"xlsb")
-        return zip;
+        return content == OfficeContent::Zip;
     return false;
 }
 

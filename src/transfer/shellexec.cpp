@@ -213,6 +213,28 @@ QString sourceFolder(const QString &link)
     return slash < 0 ? QString() : path.left(slash + 1);
 }
 
+bool openerAvailable()
+{
+    return !resolveProgram(openerProgram()).isEmpty();
+}
+
+QString openFailureText(const QString &target, int openerExit)
+{
+    if (!openerAvailable())
+        return L("Nothing can open it: xdg-open was not found (package xdg-utils).",
+                 "无法打开：找不到 xdg-open（软件包 xdg-utils）。");
+    switch (openerExit) {
+    case OpenerNotFound:
+        return L("File not found: ", "找不到文件：") + target;
+    case OpenerNoApplication:
+        return L("No application is associated with this file type: ",
+                 "没有与此类文件关联的应用程序：") +
+               target;
+    default:
+        return L("Could not open: ", "无法打开：") + target;
+    }
+}
+
 bool startTextEditor(const QString &file, const QString &editorSetting)
 {
     if (editorSetting.trimmed().isEmpty()) {

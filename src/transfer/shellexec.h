@@ -66,6 +66,14 @@ bool shellExec(const QString &file, const QString &workingFolder, ShellError *er
 // Open Folder only when this is not empty.
 QString sourceFolder(const QString &link);
 
+// Whether the opener can be found (on PATH, or as the path set for it).
+bool openerAvailable();
+
+// The left status text for an open of `target` that failed with this exit
+// code of the opener. Without any opener it says that xdg-open (xdg-utils)
+// is missing, since then nothing at all can be opened.
+QString openFailureText(const QString &target, int openerExit);
+
 // The external editor: `editorSetting` (a program path or a name on PATH,
 // given the file as its one argument) when it is set, else the opener with
 // the file (the desktop's default application for text). False when nothing

@@ -240,6 +240,105 @@ QString nautilusScriptPath()
     return xdgDataHome() + QStringLiteral("/nautilus/scripts/Zettors");
 }
 
+namespace
+{
+
+// A desktop entry's string value read back: \s, \n, \t, \r and \\.
+QString unescapeStringValue(const QString &value)
+{
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value.at(i) != u'\\' || i + 1 == value.size()) {
+            out += value.at(i);
+            continue;
+        }
+        const QChar next = value.at(++i);
+        switch (next.unicode()) {
+        case 's':
+            out += u' ';
+            break;
+        case 'n':
+            out += u'\n';
+            break;
+        case 't':
+            out += u'\t';
+            break;
+        case 'r':
+            out += u'\r';
+            break;
+        default:
+            out += next;
+        }
+    }
+    return out;
+}
+
+// The first word of an Exec value, with the quoting rules of the Desktop
+// Entry specification and "%%" read as "%".
+QString firstExecWord(const QString &exec)
+{
+    QString word;
+    qsizetype i = 0;
+    if (exec.startsWith(u'"')) {
+        for (i = 1; i < exec.size() && exec.at(i) != u'"'; ++i) {
+            if (exec.at(i) == u'\\' && i + 1 < exec.size())
+                ++i;
+            word += exec.at(i);
+        }
+    } else {
+        for (; i < exec.size() && exec.at(i) != u' '; ++i)
+            word += exec.at(i);
+    }
+    return word.replace(QLatin1StringView("%%"), QLatin1StringView("%"));
+}
+
+// The first word of a shell command in the form shellQuoted writes.
+QString firstShellWord(const QString &command)
+{
+    QString word;
+    for (qsizetype i = 0; i < command.size() && command.at(i) != u' '; ++i) {
+        const QChar c = command.at(i);
+        if (c == u'\'') {
+            while (++i < command.size() && command.at(i) != u'\'')
+                word += command.at(i);
+        } else if (c == u'\\' && i + 1 < command.size()) {
+            word += command.at(++i);
+        } else {
+            word += c;
+        }
+    }
+    return word;
+}
+
+} // namespace
+
+QString launcherProgram(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    const QStringList lines = QString::fromUtf8(file.read(64 * 1024)).split(u'\n');
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1StringView("Exec=")))
+            return firstExecWord(unescapeStringValue(line.mid(5).trimmed()));
+        if (line.startsWith(QLatin1StringView("exec ")))
+            return firstShellWord(line.mid(5).trimmed());
+    }
+    return QString();
+}
+
+bool belongsToAnotherCopy(const QString &path, const QString &programFile)
+{
+    const QString program = launcherProgram(path);
+    if (program.isEmpty() || QDir::cleanPath(program) == QDir::cleanPath(programFile))
+        return false;
+    // A bare name (the package's "zettors") is looked up as the desktop would.
+    const QString found = QDir::isAbsolutePath(program)
+                              ? program
+                              : QStandardPaths::findExecutable(program);
+    return !found.isEmpty() && QFileInfo(found).isFile();
+}
+
 qint64 createSendToEntries(const QString &programFile)
 {
     const QString serviceMenu = dolphinServiceMenuPath();
@@ -258,27 +357,74 @@ qint64 createSendToEntries(const QString &programFile)
                          QStringLiteral("Icon=") + programIconName() + u'\n' +
                          QStringLiteral("Exec=") + desktopExecArgument(programFile, true) +
                          QStringLiteral(" %F\n");
-    if (const qint64 error = writeExecutable(serviceMenu, menu.toUtf8()))
-        return error;
+    if (!belongsToAnotherCopy(serviceMenu, programFile)) {
+        if (const qint64 error = writeExecutable(serviceMenu, menu.toUtf8()))
+            return error;
+    }
 
     const QString body = QStringLiteral("#!/bin/sh\n"
                                         "# Sends the selected files and folders to Zettors.\n"
                                         "exec ") +
                          shellQuoted(programFile) + QStringLiteral(" \"$@\"\n");
+    if (belongsToAnotherCopy(script, programFile))
+        return 0;
     return writeExecutable(script, body.toUtf8());
+}
+
+namespace
+{
+
+// An entry that exists, names a program, and that program is gone.
+bool isOrphaned(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    const QString program = launcherProgram(path);
+    if (program.isEmpty())
+        return false;
+    const QString found =
+        QDir::isAbsolutePath(program) ? program : QStandardPaths::findExecutable(program);
+    return found.isEmpty() || !QFileInfo(found).isFile();
+}
+
+} // namespace
+
+int repointOrphanedEntries(const QString &programFile, const QString &menuEntry)
+{
+    int rewritten = 0;
+    if (isOrphaned(dolphinServiceMenuPath()) || isOrphaned(nautilusScriptPath())) {
+        // createSendToEntries leaves a live entry of another copy alone.
+        if (createSendToEntries(programFile) == 0)
+            rewritten += 1;
+    }
+    if (!menuEntry.isEmpty() && isOrphaned(menuEntry)) {
+        const QString folder = QFileInfo(programFile).path();
+        if (createShortcut(menuEntry, programFile, folder, QString(), 1, QString(), QString(),
+                           QString()) == 0)
+            rewritten += 1;
+    }
+    return rewritten;
 }
 
 bool runShortcutStep(const ShortcutStep &step)
 {
     const bool fixed =
         step.isFixed ? step.isFixed(step.programFolder) : isFixedDisk(step.programFolder);
-    if (!fixed || readSettingNumber(Setting::Shortcut) == 1)
+    if (!fixed)
         return false;
     const QString folder = getSpecialFolder(9);
-    QDir().mkpath(folder);
-    const qint64 entry =
-        createShortcut(folder + u'/' + step.programName + QStringLiteral(".lnk"), step.programFile,
-                       step.programFolder, QString(), 1, QString(), QString(), QString());
+    const QString menuEntry =
+        desktopEntryPath(folder + u'/' + step.programName + QStringLiteral(".lnk"));
+    if (readSettingNumber(Setting::Shortcut) == 1) {
+        repointOrphanedEntries(step.programFile, step.menuEntry ? menuEntry : QString());
+        return false;
+    }
+    qint64 entry = 0;
+    if (step.menuEntry && !belongsToAnotherCopy(menuEntry, step.programFile)) {
+        QDir().mkpath(folder);
+        entry = createShortcut(menuEntry, step.programFile, step.programFolder, QString(), 1,
+                               QString(), QString(), QString());
+    }
     const qint64 sendTo = createSendToEntries(step.programFile);
     if (entry != 0 || sendTo != 0)
         return false; // tried again at the next start
@@ -286,11 +432,42 @@ bool runShortcutStep(const ShortcutStep &step)
     return true;
 }
 
-qint64 createDesktopLink(const QString &programFolder, const QString &programName,
-                         const QString &programFile)
+QString namedDesktopFolder()
 {
-    return createShortcut(getSpecialFolder(0) + u'/' + programName + QStringLiteral(".lnk"),
-                          programFile, programFolder, QString(), 1, QString(), QString(),
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-user-dir"));
+    if (!tool.isEmpty()) {
+        QProcess process;
+        process.setProgram(tool);
+        process.setArguments({QStringLiteral("DESKTOP")});
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start();
+        if (process.waitForFinished(3000) && process.exitStatus() == QProcess::NormalExit &&
+            process.exitCode() == 0) {
+            const QString folder =
+                QString::fromLocal8Bit(process.readAllStandardOutput()).section(u'\n', 0, 0);
+            return QDir::isAbsolutePath(folder) ? QDir::cleanPath(folder) : QString();
+        }
+        process.kill();
+        process.waitForFinished(1000);
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
+
+QString usableDesktopFolder(const QString &named)
+{
+    if (named.isEmpty() || !QFileInfo(named).isDir())
+        return QString();
+    const QString canonical = QFileInfo(named).canonicalFilePath();
+    if (canonical == QFileInfo(QDir::homePath()).canonicalFilePath())
+        return QString();
+    return QDir::cleanPath(named);
+}
+
+qint64 createDesktopLink(const QString &desktopFolder, const QString &programFolder,
+                         const QString &programName, const QString &programFile)
+{
+    return createShortcut(desktopFolder + u'/' + programName + QStringLiteral(".lnk"), programFile,
+                          programFolder, QString(), 1, QString(), QString(),
                           QStringLiteral("/add"));
 }
 

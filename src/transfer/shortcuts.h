@@ -54,29 +54,60 @@ QString programIconName();
 // ($XDG_DATA_HOME/kio/servicemenus/zettors.desktop) and a Nautilus script
 // ($XDG_DATA_HOME/nautilus/scripts/Zettors), both executable. Returns 0 or the
 // error number of the first one that failed.
+// An entry that starts another copy whose program file exists is left as it
+// is (that copy keeps it); a missing entry, or one whose program is gone, is
+// written for this one.
 qint64 createSendToEntries(const QString &programFile);
 QString dolphinServiceMenuPath();
 QString nautilusScriptPath();
 
+// The program an entry written by createShortcut, createSendToEntries or the
+// package starts: the first word of its Exec line (desktop entries) or of its
+// exec line (the Nautilus script). Empty when the file cannot be read or
+// names none.
+QString launcherProgram(const QString &path);
+
+// Whether the entry at `path` belongs to another copy: it starts a program
+// other than `programFile` that still exists.
+bool belongsToAnotherCopy(const QString &path, const QString &programFile);
+
+// Re-points the send-to entries (and, with `menuEntry`, the application entry)
+// whose program file no longer exists at `programFile`. Returns how many were
+// rewritten.
+int repointOrphanedEntries(const QString &programFile, const QString &menuEntry = QString());
+
 // The first start's shortcut step: when the program folder lies on a fixed
 // disk and the Shortcut setting's number is not 1, create the application
-// entry (getSpecialFolder 9, the program name, ".lnk") and the send-to menus,
-// and store Shortcut = "1" when all of them were written. A copy started from
-// a removable or network drive never creates them. Returns true when it
-// created them now.
+// entry (getSpecialFolder 9, the program name, ".lnk"; portable copies only,
+// an installed copy has the one its package put in place) and the send-to
+// menus, and store Shortcut = "1" when all of them were written. Entries of
+// another existing copy are left alone. Once Shortcut is 1, every start on a
+// fixed disk re-points the entries whose program is gone. A copy started from
+// a removable or network drive never creates or takes them. Returns true when
+// it created them now.
 struct ShortcutStep {
     QString programFolder;
     QString programName;
     QString programFile;
     std::function<bool(const QString &)> isFixed; // empty: isFixedDisk
+    bool menuEntry = true;                        // also write the application entry
 };
 bool runShortcutStep(const ShortcutStep &step);
 
+// The folder `xdg-user-dir DESKTOP` names (the user's user-dirs.dirs, else
+// ~/Desktop); Qt's reading of the same file when the tool is missing.
+QString namedDesktopFolder();
+
+// The desktop folder a shortcut can go to: the named one when it is a folder
+// other than the home folder itself (xdg-user-dirs points the desktop at the
+// home folder when the user has none). Empty otherwise.
+QString usableDesktopFolder(const QString &named);
+
 // The desktop shortcut that starts the program with /add:
-// <desktop>/<program name>.desktop. Returns createShortcut's result; the
-// status text for success is desktopLinkCreatedText().
-qint64 createDesktopLink(const QString &programFolder, const QString &programName,
-                         const QString &programFile);
+// <desktop folder>/<program name>.desktop. Returns createShortcut's result;
+// the status text for success is desktopLinkCreatedText().
+qint64 createDesktopLink(const QString &desktopFolder, const QString &programFolder,
+                         const QString &programName, const QString &programFile);
 QString desktopLinkCreatedText();
 
 // The XDG data folder ($XDG_DATA_HOME, else ~/.local/share).

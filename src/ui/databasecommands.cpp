@@ -1,5 +1,6 @@
 #include "ui/databasecommands.h"
 
+#include "browse/recorddisplay_ui.h"
 #include "browse/titlelist_ui.h"
 #include "dialogs/frminput.h"
 #include "editing/recordio_ui.h"
@@ -200,14 +201,9 @@ void DatabaseCommands::mnu_availdb_Click(int index)
         return;
 
     MainState &state = m_window.state();
-    if (!m_window.txtTarget()->isEmpty() && state.modified) {
-        const qint32 shown = m_list.currentRecordId();
-        if (shown > 0 && shown == m_list.listItemId(-1))
-            storeRecordFromWindow(m_window, shown, QString());
-        else
-            insertRecordFromWindow(m_window, m_window.txtTarget()->text());
-        state.modified = false;
-    }
+    // Edits that cannot be kept keep the window on their database.
+    if (!m_window.txtTarget()->isEmpty() && state.modified && !storePendingEdits(m_window))
+        return;
 
     ConnectionState &conn = app().conn;
     const QString connString = connStringForFile(entry->data().toString(), conn);
@@ -260,7 +256,8 @@ void DatabaseCommands::mnu_dbcreate_Click()
         ask(created.messageText(), PromptButtons::Ok, PromptIcon::Information, PromptAnswer::Ok);
         return;
     }
-    setStatus(L("New database file created: ", "数据库文件新建成功: ") + name);
+    const QString createdText = L("New database file created: ", "数据库文件新建成功: ") + name;
+    setStatus(createdText);
 
     getDataBaseList();
     const QString wanted = databaseEntryCaption(name, created.table);
@@ -268,6 +265,11 @@ void DatabaseCommands::mnu_dbcreate_Click()
         if (mnu_availdb.at(i)->text() == wanted)
             mnu_availdb_Click(i);
     }
+    // The switch's search reports its count; the new file is the news. When
+    // the switch could not keep the pane's edits, their reason stays instead.
+    const int checked = checkedEntry();
+    if (checked >= 0 && mnu_availdb.at(checked)->text() == wanted)
+        setStatus(createdText);
 }
 
 void DatabaseCommands::mnu_dbops_Click(int index)
@@ -391,8 +393,8 @@ void DatabaseCommands::mnu_avtables_Click(int index)
     if (index < 0 || index >= mnu_avtables.size())
         return;
     MainState &state = m_window.state();
-    if (state.modified)
-        storeRecordFromWindow(m_window, m_list.listItemId(-1), QString());
+    if (!storePendingEdits(m_window))
+        return;
 
     const QList<int> selected = m_list.getSelItems();
     QList<qint32> ids;
@@ -419,9 +421,7 @@ void DatabaseCommands::mnu_avtables_Click(int index)
     if (m_list.count() > first) {
         selectOnly(first);
     } else if (m_list.count() == 0) {
-        m_window.txtTarget()->setBoxText(QString());
-        state.clearDisplayedRecord();
-        state.modified = false;
+        clearShownRecord(m_window);
     } else {
         selectOnly(m_list.count() - 1);
     }

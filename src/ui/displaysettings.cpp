@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 namespace zettors
@@ -124,11 +125,9 @@ void DisplaySettings::buildFontMenus()
     const QSignalBlocker blockSizes(sizes);
 
     names->clear();
-    const QStringList fonts = fontListFrom(QFontDatabase::families());
-    names->addItems(fonts);
-    // A system without any listed font still gets one entry to select.
-    if (names->count() == 0)
-        names->addItem(defaultFontName());
+    // The default font is always there, so a system without any other
+    // listed font still has one entry to select, and Reset finds it.
+    names->addItems(fontList());
 
     QMenu *menu = fontMenu();
     clearEntries(menu, QStringLiteral("mnu_fonts_"), 0);
@@ -313,8 +312,18 @@ void DisplaySettings::hookWheel()
     if (m_hooked)
         return;
     m_hooked = true;
-    m_window.txtShowWrap->viewport()->installEventFilter(this);
-    m_window.txtShowNoWrap->viewport()->installEventFilter(this);
+    for (QWidget *part : wheelTargets())
+        part->installEventFilter(this);
+}
+
+QList<QWidget *> DisplaySettings::wheelTargets() const
+{
+    // The text and the box's scroll bars: the wheel over a scroll bar zooms
+    // as over the text.
+    QList<QWidget *> parts;
+    for (RecordTextBox *box : {m_window.txtShowWrap, m_window.txtShowNoWrap})
+        parts << box->viewport() << box->verticalScrollBar() << box->horizontalScrollBar();
+    return parts;
 }
 
 void DisplaySettings::unhookWheel()
@@ -322,14 +331,14 @@ void DisplaySettings::unhookWheel()
     if (!m_hooked)
         return;
     m_hooked = false;
-    m_window.txtShowWrap->viewport()->removeEventFilter(this);
-    m_window.txtShowNoWrap->viewport()->removeEventFilter(this);
+    for (QWidget *part : wheelTargets())
+        part->removeEventFilter(this);
 }
 
 bool DisplaySettings::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Wheel && (watched == m_window.txtShowWrap->viewport() ||
-                                           watched == m_window.txtShowNoWrap->viewport())) {
+    if (event->type() == QEvent::Wheel && watched->isWidgetType() &&
+        wheelTargets().contains(static_cast<QWidget *>(watched))) {
         const auto *wheel = static_cast<QWheelEvent *>(event);
         const int delta = wheel->angleDelta().y();
         if (wheel->modifiers().testFlag(Qt::ControlModifier) && delta != 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -60,6 +61,7 @@ private:
     QMenu *menuNamed(const char *name, const char *title) const;
     QAction *entry(const QString &name);
     void clearEntries(QMenu *menu, const QString &prefix, int from);
+    QList<QWidget *> wheelTargets() const;
 
     frmMain &m_window;
     QString m_storedFontName;

@@ -4,6 +4,9 @@
 #include "transfer/textcodec.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+
+#include <algorithm>
 
 namespace zettors
 {
@@ -15,13 +18,20 @@ bool fontExists(const QString &name)
     return QFontDatabase::families().contains(name, Qt::CaseSensitive);
 }
 
-QString defaultFontName()
+QString defaultFontNameFrom(const QStringList &families, const QString &generalFamily)
 {
     for (const char *name : {"Tahoma", "MS Sans Serif"}) {
-        if (fontExists(QLatin1String(name)))
+        if (families.contains(QLatin1String(name), Qt::CaseSensitive))
             return QLatin1String(name);
     }
-    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    return generalFamily;
+}
+
+QString defaultFontName()
+{
+    // The general font is often an alias; the list holds real families.
+    const QFontInfo general(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    return defaultFontNameFrom(QFontDatabase::families(), general.family());
 }
 
 QString preferredFonts()
@@ -59,6 +69,15 @@ QStringList fontListFrom(const QStringList &families)
         if (qualifiesForFontList(family))
             list << family;
     }
+    return list;
+}
+
+QStringList fontList()
+{
+    QStringList list = fontListFrom(QFontDatabase::families());
+    const QString fallback = defaultFontName();
+    if (!fallback.isEmpty() && !list.contains(fallback, Qt::CaseInsensitive))
+        list.insert(std::lower_bound(list.begin(), list.end(), fallback) - list.begin(), fallback);
     return list;
 }
 

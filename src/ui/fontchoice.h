@@ -12,8 +12,12 @@ namespace zettors
 bool fontExists(const QString &name);
 
 // "Tahoma" when installed, else "MS Sans Serif" when installed, else the
-// system's general font.
+// system's general font (the family it resolves to, not an alias such as
+// "Sans Serif").
 QString defaultFontName();
+// The same choice among the given installed families, with generalFamily as
+// the last resort.
+QString defaultFontNameFrom(const QStringList &families, const QString &generalFamily);
 
 // The comma-separated list of fonts offered whenever they are installed.
 QString preferredFonts();
@@ -25,6 +29,9 @@ QString chineseFontFragments();
 bool qualifiesForFontList(const QString &name);
 // The qualifying names among the given families, in the given order.
 QStringList fontListFrom(const QStringList &families);
+// The font list: the qualifying installed families, sorted, and always the
+// default font among them, so that a reset can choose it.
+QStringList fontList();
 
 // "6,6.5,...,72": the 24 sizes of the size list.
 QString fontSizeText();

@@ -197,7 +197,9 @@ void frmMain::createMenuEntries()
     setHideListMark();
 }
 
-// Left 12 % and top 16 % of the screen, 76 % by 68 % of it: centred.
+// Left 12 % and top 16 % of the screen, 76 % by 68 % of it: centred. The
+// rectangle is the whole window, frame included; the frame is known only once
+// the window is shown, and then the inside is made smaller by it.
 void frmMain::placeOnScreen()
 {
     QScreen *screen = QGuiApplication::primaryScreen();
@@ -206,8 +208,41 @@ void frmMain::placeOnScreen()
     const QRect s = screen->geometry();
     const double w = twipsFromPixelsX(s.width());
     const double h = twipsFromPixelsY(s.height());
-    move(s.x() + pixelsFromTwipsX(w * 0.12), s.y() + pixelsFromTwipsY(h * 0.16));
-    resize(pixelsFromTwipsX(w * 0.76), pixelsFromTwipsY(h * 0.68));
+    m_placement = QRect(s.x() + pixelsFromTwipsX(w * 0.12), s.y() + pixelsFromTwipsY(h * 0.16),
+                        pixelsFromTwipsX(w * 0.76), pixelsFromTwipsY(h * 0.68));
+    move(m_placement.topLeft());
+    resize(m_placement.size());
+}
+
+void frmMain::fitPlacementToFrame()
+{
+    if (m_placement.isNull())
+        return;
+    // Sized or moved by someone else before it was shown: theirs stands.
+    if (size() != m_placement.size()) {
+        m_placement = QRect();
+        return;
+    }
+    const QRect frame = frameGeometry();
+    const QRect inside = geometry();
+    if (frame == inside)
+        return; // no frame yet (the window manager adds it after the show)
+    const QRect placement = m_placement;
+    m_placement = QRect();
+    resize(placement.size() - (frame.size() - inside.size()));
+    move(placement.topLeft()); // a top-level window's position is its frame's
+}
+
+void frmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    fitPlacementToFrame();
+}
+
+void frmMain::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    fitPlacementToFrame();
 }
 
 double frmMain::clientWidth() const

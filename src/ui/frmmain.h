@@ -3,6 +3,7 @@
 #include "ui/mainstate.h"
 
 #include <QMainWindow>
+#include <QRect>
 
 #include <functional>
 
@@ -122,11 +123,14 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void createControls();
     void createMenuEntries();
     void placeOnScreen();
+    void fitPlacementToFrame();
     void autoSizeLabels();
     void setHideListMark();
     void frameAround(QLabel *frame, const QWidget *box);
@@ -137,6 +141,7 @@ private:
 
     MainState m_state;
     QWidget *m_client = nullptr;
+    QRect m_placement; // the first placement, frame included, until it is fitted
     double m_dragAnchor[2] = {0, 0};
     int m_dragged = -1;
     bool m_unloaded = false;

@@ -27,7 +27,8 @@ InstanceStartup startAsInstance(QObject *owner, const QStringList &arguments)
     }
     result.instance = instance;
 
-    runShortcutStep({app().programFolder, app().programName, app().programFile, {}});
+    // An installed copy's menu entry comes with its package.
+    runShortcutStep({app().programFolder, app().programName, app().programFile, {}, app().portable});
     if (!Launcher::current()) {
         static DesktopLauncher desktop;
         Launcher::setCurrent(&desktop);

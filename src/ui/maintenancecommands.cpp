@@ -3,6 +3,7 @@
 #include "browse/titlelist_ui.h"
 #include "editing/namedaction_ui.h"
 #include "startup/appstate.h"
+#include "startup/bilingual.h"
 #include "startup/connstring.h"
 #include "store/maintenance.h"
 #include "ui/frmmain.h"
@@ -59,8 +60,7 @@ void MaintenanceCommands::mnu_remdups_Click()
     if (!result.error.isError() || result.deleteFailed)
         m_list.getRecSet();
     const QString text = result.statusText();
-    if (!text.isEmpty())
-        setStatus(text);
+    setStatus(text.isEmpty() ? L("No duplicates found.", "没有发现重复记录。") : text);
 }
 
 void MaintenanceCommands::mnu_fixerrors_Click()
@@ -81,7 +81,7 @@ void MaintenanceCommands::mnu_shrinkdata_Click()
 {
     const QString path = splitConnString(app().conn.connString, 3, app().conn);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const CompactResult result = compactDb(path);
+    const CompactResult result = compactData(app().conn.connString, path);
     QApplication::restoreOverrideCursor();
     if (result.attempted)
         ask(result.message, PromptButtons::Ok, PromptIcon::Information, PromptAnswer::Ok);

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QMenuBar>
 
 #include <vector>
@@ -296,13 +297,20 @@ void MenuTree::showOptions(int tab)
 {
     QAction *onTop = action(QStringLiteral("mnu_ontop"));
     const bool wasOnTop = onTop->isChecked();
+    const QPointer<QWidget> focus = m_window.focusWidget();
     if (wasOnTop)
         setTopMost(&m_window, false);
     m_window.state().startTab = qint16(tab);
     if (showOptionsDialog)
         showOptionsDialog(tab);
-    if (wasOnTop)
+    if (wasOnTop) {
+        // The dialog has closed; the window it returns to is made anew by
+        // setTopMost and must take the activation and the focus back.
         setTopMost(&m_window, true);
+        m_window.activateWindow();
+        if (focus)
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 void MenuTree::mnu_help_Click()
@@ -390,29 +398,6 @@ bool MenuTree::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QObject::eventFilter(watched, event);
-}
-
-// --- helpers ----------------------------------------------------------------------
-
-int listItemFromPoint(QWidget *control, double x, double y)
-{
-    auto *list = qobject_cast<QAbstractItemView *>(control);
-    if (!list || !list->model())
-        return -1;
-    const int px = qRound(x) / twipsPerPixelX();
-    const int py = qRound(y) / twipsPerPixelY();
-    const int rows = list->model()->rowCount();
-    for (int row = 0; row < rows; ++row) {
-        const QRect r = list->visualRect(list->model()->index(row, 0));
-        if (r.isEmpty())
-            continue;
-        // The rectangle's right and bottom edges lie one pixel beyond its last
-        // pixel, and both edges count as inside.
-        if (r.left() <= px && px <= r.left() + r.width() && r.top() <= py &&
-            py <= r.top() + r.height())
-            return row;
-    }
-    return -1;
 }
 
 } // namespace zettors

@@ -91,8 +91,4 @@ private:
     QMenuBar *m_rightEnd = nullptr;
 };
 
-// The index of the list item under the point (x, y in twips, relative to the
-// list), edges included; -1 when none or when control is not a list.
-int listItemFromPoint(QWidget *control, double x, double y);
-
 } // namespace zettors

@@ -46,7 +46,7 @@ QList<MenuSpec> buildTable()
                       act("mnu_import", "I&mport ...", "导入(&I)", "Ctrl+O"),
                       act("mnu_export", "&Export ...", "导出(&E)", "F6"),
                       sep("mnu_break2"),
-                      act("mnu_Print", "&Notepad2", "记事本打开", "Ctrl+P"),
+                      act("mnu_Print", "Exter&nal Editor", "外部编辑器", "Ctrl+P"),
                       act("mnu_viewsrc", "View So&urce", "查看原文件", "F2"),
                       sep("mnu_break3"),
                       act("mnu_chkwrap", "&Word Wrap", "自动换行", "Ctrl+W", F::Checked),
@@ -131,7 +131,7 @@ QList<MenuSpec> buildTable()
                       act("mnu_lstImport", "&Import ...", "导入(&I) ...", "", F::Hidden),
                       act("mnu_lstExport", "&Export ...\tF6", "导出(&E) ...\tF6"),
                       sep("mnu_lst_sep2"),
-                      act("mnu_lstNotepad2", "&Notepad2", nullptr),
+                      act("mnu_lstNotepad2", "Exter&nal Editor", "外部编辑器"),
                   }});
     menus.append({P::Popup,
                   "mnu_txtpopup",

@@ -7,6 +7,7 @@
 #include "startup/language.h"
 #include "startup/log.h"
 #include "startup/programfiles.h"
+#include "startup/qttranslations.h"
 #include "startup/settingskeys.h"
 #include "transfer/exportwiring_ui.h"
 #include "transfer/importcommands_ui.h"
@@ -43,6 +44,8 @@ int runProgram(QApplication &application)
         return 0;
 
     applyLanguage();
+    // Qt's own buttons and dialogs speak the interface language too.
+    installQtTranslations(application, app().chinese);
     // After the language, so the message comes in the language of the run.
     const QString codePageProblem = ansiCodePageProblem();
     if (!codePageProblem.isEmpty())

@@ -2,11 +2,13 @@
 
 #include "startup/appstate.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,17 +136,33 @@ void setTopMost(QWidget *window, bool on)
         return;
     if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
         return;
-    // Changing a window flag re-creates the native window and hides it.
+    // Changing a window flag re-creates the native window and hides it; the
+    // new one gets the activation and the keyboard focus back, or typed keys
+    // would go nowhere.
     const QRect place = window->geometry();
     const bool visible = window->isVisible();
+    const bool active = window->isActiveWindow();
+    const QPointer<QWidget> focus = window->focusWidget();
     const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
     window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
     window->setGeometry(place);
-    if (visible) {
+    if (!visible)
+        return;
+    if (active) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        // A platform that keeps the re-created window as its focus window
+        // sends no new activation, and the widgets would stay inactive.
+        if (QGuiApplication::focusWindow() == window->windowHandle() && !window->isActiveWindow())
+            QApplication::setActiveWindow(window);
+    } else {
         window->setAttribute(Qt::WA_ShowWithoutActivating, true);
         window->show();
         window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
     }
+    if (focus)
+        focus->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void setTextMargins(QWidget *form, int left, int right)

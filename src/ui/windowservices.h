@@ -23,7 +23,8 @@ QColor boxBackColor(const QWidget *box);
 QColor boxForeColor(const QWidget *box);
 
 // Puts the window into the always-on-top band or takes it out, keeping its
-// position and size; a shown window stays shown.
+// position and size; a shown window stays shown, an active one active, with
+// the keyboard focus where it was.
 void setTopMost(QWidget *window, bool on);
 
 // Inner left and right margins, in pixels, of every text box on the form.

@@ -312,6 +312,28 @@ shot_region list-popup-en "$mx" "$my" $((px + pw + 160 - mx)) $((py + ph + 60 - 
 xdotool key Escape
 sleep 0.3
 
+# search_for TEXT: replaces the search box text and searches.
+search_for() {
+  xdotool mousemove --window "$main" "${search_box[@]}" click 1
+  xdotool key End
+  for _ in $(seq 20); do xdotool key BackSpace; done
+  [ -n "$1" ] && type_text "$1"
+  xdotool key Return
+  sleep 0.5
+}
+
+# A pinned record leads the list in bold; a full-text search marks why the
+# shown record matched.
+search_for "Harbour"
+xdotool mousemove --window "$main" "${first_title[@]}" click 3
+wait_other_window >/dev/null && sleep 0.3
+xdotool key t # Stick to Top
+check "Stick to Top from the list popup pins the record" 14 \
+  "$(wait_sql 'SELECT length(ZTTYPE) FROM Memo WHERE ID=1' 14)"
+search_for "lantern"
+shot main-hit-en "$main"
+search_for ""
+
 options_tabs() { # LANGUAGE
   xdotool windowfocus --sync "$main"
   xdotool key ctrl+F12
@@ -354,6 +376,24 @@ shot_region list-popup-zh "$mx" "$my" $((px + pw + 160 - mx)) $((py + ph + 60 - 
 xdotool key Escape
 sleep 0.3
 options_tabs zh
+# Qt's own texts in Chinese: the Delete question and the Export folder dialog.
+xdotool mousemove --window "$main" "${first_title[@]}" click 1
+sleep 0.3
+xdotool key ctrl+d
+question=$(wait_other_window)
+sleep 0.4
+shot question-zh "$question"
+xdotool key alt+n
+sleep 0.3
+xdotool windowfocus --sync "$main"
+xdotool key F6
+folder_dialog=$(wait_other_window)
+sleep 0.8
+shot folder-dialog-zh "$folder_dialog"
+xdotool key Escape
+sleep 0.3
+check "the question and the folder dialog (zh) close again" 0 \
+  "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -v -x -c "$main" || true)"
 stop_app s
 check "the records survive a restart" 8 "$(sql 'SELECT COUNT(*) FROM Memo')"
 

@@ -1,0 +1,44 @@
+#pragma once
+
+// The SQL that differs between the two engines, one object per engine. The
+// store writes its statements with these pieces; nothing above the store
+// asks which engine it talks to.
+
+#include <QString>
+
+namespace zettors
+{
+
+// The server's collations for the title order: ICU, the interface
+// language's rules, letter case ignored (as the file's TITLEORDER).
+inline constexpr char kServerTitleCollationEn[] = "zettors_title_en";
+inline constexpr char kServerTitleCollationZh[] = "zettors_title_zh";
+
+class Dialect
+{
+public:
+    virtual ~Dialect() = default;
+
+    // The column list of a new snippet table: ID an identity, ZTDATE a date.
+    virtual QString snippetTableColumns() const = 0;
+    // A text column of a given length (0: no length).
+    virtual QString textColumnType(int length) const;
+    // A column name as it is written in a statement.
+    virtual QString quoteColumn(const QString &name) const = 0;
+    // "column LIKE ?n" with the store's LIKE semantics; the parameter is
+    // likeArgument(pattern).
+    virtual QString likeCondition(const QString &quotedColumn, int parameter) const = 0;
+    virtual QString likeArgument(const QString &pattern) const = 0;
+    // The title list's order: pinned first, then (optionally) titles
+    // alphabetically, then the date, then ID descending.
+    virtual QString titleOrder(bool byTitle, bool oldestFirst) const = 0;
+    // Whether Compact Data has anything to do.
+    virtual bool compacts() const = 0;
+    // Whether the store's own trigram index (a file's FTS table) applies.
+    virtual bool usesFileSearchIndex() const = 0;
+};
+
+const Dialect &fileDialect();
+const Dialect &serverDialect();
+
+} // namespace zettors

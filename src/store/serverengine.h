@@ -1,0 +1,82 @@
+#pragma once
+
+// The PostgreSQL side of the engine adapter, through libpq. One session per
+// server, database and user for the whole program (a connection per
+// operation costs a network handshake each); a session whose connection was
+// lost is replaced by a new one at the next operation. Only engine.cpp uses
+// this directly.
+
+#include "startup/serverconnstring.h"
+#include "store/engine.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+struct pg_conn;
+struct pg_result;
+
+namespace zettors
+{
+
+// Asks for the password of a server that wants one the password and service
+// files do not give; false when the user declines. The answer is kept in
+// memory until the program ends, never written anywhere.
+using ServerPasswordPrompt = std::function<bool(const QString &serverName, QString &password)>;
+void setServerPasswordPrompt(ServerPasswordPrompt prompt);
+// Forgets the sessions of this thread (tests restart their server).
+void closeServerSessions();
+
+class ServerSession final
+{
+public:
+    // The thread's session for the address, connecting when there is none or
+    // the last one was lost; nullptr with error set when the server cannot
+    // be reached.
+    static std::shared_ptr<ServerSession> acquire(const ServerAddress &address, EngineError &error);
+    ~ServerSession();
+    Q_DISABLE_COPY_MOVE(ServerSession)
+
+    // Runs one statement written with '?' or '?n' placeholders. Returns the
+    // result (owned by the caller through ServerResult) or nullptr with error.
+    // A failure inside a transaction rolls it back: the server refuses
+    // everything after an error until then.
+    pg_result *run(const QString &sql, const QVariantList &params, EngineError &error);
+    bool isUsable() const;
+    bool inTransaction() const;
+    pg_conn *handle() const { return m_conn; }
+    QString displayName() const { return m_displayName; }
+
+private:
+    ServerSession() = default;
+    pg_conn *m_conn = nullptr;
+    QString m_displayName;
+};
+
+// A fetched result set.
+class ServerResult final
+{
+public:
+    explicit ServerResult(pg_result *result) : m_result(result) {}
+    ~ServerResult();
+    Q_DISABLE_COPY_MOVE(ServerResult)
+
+    int rowCount() const;
+    int columnCount() const;
+    QString columnName(int column) const;
+    bool isNull(int row, int column) const;
+    QString text(int row, int column) const;
+    qint64 integer(int row, int column) const;
+    QVariant value(int row, int column) const;
+    int affectedRows() const;
+
+private:
+    pg_result *m_result;
+};
+
+// '?' and '?n' outside quotes as '$n'.
+QString serverPlaceholders(const QString &sql);
+
+} // namespace zettors

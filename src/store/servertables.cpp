@@ -1,0 +1,126 @@
+#include "store/servertables.h"
+
+#include "store/dialect.h"
+#include "store/engine.h"
+
+#include <QStringList>
+
+namespace zettors
+{
+
+namespace
+{
+
+bool tableExists(Connection &db, const QString &table, bool &exists)
+{
+    Statement query(db, QStringLiteral("SELECT to_regclass(?) IS NOT NULL"),
+                    {quoteIdentifier(table)});
+    exists = query.next() && query.text(0) == QLatin1String("t");
+    return !query.hasError() && query.isValid();
+}
+
+} // namespace
+
+bool serverHasTrigrams(Connection &db)
+{
+    auto installed = [&db] {
+        Statement query(db, QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'pg_trgm'"));
+        return query.next();
+    };
+    if (installed())
+        return true;
+    // pg_trgm is a trusted extension: the database's owner may add it. A
+    // failure only means the search scans.
+    if (db.inTransaction())
+        return false;
+    db.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+    return installed();
+}
+
+bool ensureServerSnippetTable(Connection &db, const QString &table)
+{
+    bool exists = false;
+    if (!tableExists(db, table, exists))
+        return false;
+    if (exists)
+        return true;
+    serverHasTrigrams(db);
+    return db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoteIdentifier(table) +
+                   QStringLiteral(" (") + db.dialect().snippetTableColumns() + QLatin1Char(')')) &&
+           ensureServerIndexes(db, table);
+}
+
+bool ensureServerIndexes(Connection &db, const QString &table)
+{
+    // The title order's collations; a server without ICU cannot order by
+    // title, which its error message then says.
+    if (!db.inTransaction()) {
+        db.exec(QStringLiteral("CREATE COLLATION IF NOT EXISTS %1 (provider = icu, locale = "
+                               "'en-US-u-ks-level2', deterministic = false)")
+                    .arg(QLatin1String(kServerTitleCollationEn)));
+        db.exec(QStringLiteral("CREATE COLLATION IF NOT EXISTS %1 (provider = icu, locale = "
+                               "'zh-CN-u-ks-level2', deterministic = false)")
+                    .arg(QLatin1String(kServerTitleCollationZh)));
+    }
+    // Column names as the server keeps them, and the indexes already there.
+    QStringList columns;
+    {
+        Statement query(db, QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) +
+                                QStringLiteral(" WHERE 1=2"));
+        if (!query.isValid())
+            return false;
+        for (int i = 0; i < query.columnCount(); ++i)
+            columns << query.columnName(i);
+    }
+    QStringList definitions;
+    {
+        Statement query(db,
+                        QStringLiteral("SELECT indexdef FROM pg_indexes WHERE schemaname = "
+                                       "current_schema() AND tablename = ?"),
+                        {table});
+        while (query.next())
+            definitions << query.text(0);
+        if (query.hasError())
+            return false;
+    }
+    auto has = [&columns](const char *column) { return columns.contains(QLatin1String(column)); };
+    auto indexed = [&definitions](const QString &needle) {
+        for (const QString &definition : definitions) {
+            if (definition.contains(needle, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    };
+    const QString name = quoteIdentifier(table);
+    if (has("ZTTYPE") && has("ZTDATE") && has("ZTHEAD") &&
+        !indexed(QStringLiteral("(zttype COLLATE \"C\" DESC NULLS LAST, ztdate DESC"))) {
+        if (!db.exec(QStringLiteral("CREATE INDEX ON %1 (ZTTYPE COLLATE \"C\" DESC NULLS LAST, "
+                                    "ZTDATE DESC, ID DESC) INCLUDE (ZTHEAD)")
+                         .arg(name)))
+            return false;
+    }
+    if (has("ZTMD5") && has("ZTDATE") && !indexed(QStringLiteral("(ztmd5, ztdate"))) {
+        if (!db.exec(QStringLiteral("CREATE INDEX ON %1 (ZTMD5, ZTDATE, ID)").arg(name)))
+            return false;
+    }
+    if (!serverHasTrigrams(db))
+        return true;
+    for (const char *column : {"ZTHEAD", "ZTTEXT", "ZTLINK"}) {
+        const QString lower = QString::fromLatin1(column).toLower();
+        if (!has(column) || indexed(QStringLiteral("gin (%1 ").arg(lower)))
+            continue;
+        if (!db.exec(
+                QStringLiteral("CREATE INDEX ON %1 USING gin (%2 gin_trgm_ops)").arg(name, lower)))
+            return false;
+    }
+    return true;
+}
+
+bool copyServerTableStructure(Connection &db, const QString &from, const QString &to)
+{
+    return db.exec(QStringLiteral("CREATE TABLE %1 (LIKE %2 INCLUDING ALL)")
+                       .arg(quoteIdentifier(to), quoteIdentifier(from))) &&
+           ensureServerIndexes(db, to);
+}
+
+} // namespace zettors

@@ -1,0 +1,24 @@
+#pragma once
+
+// Snippet tables on a PostgreSQL server: created by the program with the
+// indexes its queries need. Used by tables.cpp; a file never comes here.
+
+#include <QString>
+
+namespace zettors
+{
+
+class Connection;
+
+// Creates the snippet table when the server has none of that name.
+bool ensureServerSnippetTable(Connection &db, const QString &table);
+// The list order's covering index, the digest index and, when the server
+// has pg_trgm, one trigram index per searched column. False with db.error()
+// on failure.
+bool ensureServerIndexes(Connection &db, const QString &table);
+// An empty table with the definition of `from` (identity kept) and its indexes.
+bool copyServerTableStructure(Connection &db, const QString &from, const QString &to);
+// Whether the session's database has pg_trgm (tries to add it once).
+bool serverHasTrigrams(Connection &db);
+
+} // namespace zettors

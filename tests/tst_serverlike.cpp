@@ -1,0 +1,158 @@
+// The server's LIKE: the store's patterns as regular expressions for
+// PostgreSQL give exactly the file's result lists.
+
+#include "browse/titlequery.h"
+#include "enginestore.h"
+#include "startup/appstate.h"
+#include "store/likepattern.h"
+#include "store/serverlike.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace zettors;
+using zettors::test::EngineStore;
+
+namespace
+{
+
+QList<qint32> ids(const TitleQueryResult &result)
+{
+    QList<qint32> out;
+    for (const TitleRow &row : result.rows)
+        out.append(row.id);
+    return out;
+}
+
+// The alphabet the random texts and keywords are drawn from: the wildcards
+// and brackets, quotes, ASCII letters of both cases, accented, Greek (with
+// the final sigma), Chinese, a Kelvin sign and a long s (both fold to ASCII).
+const QStringList kPieces = {"%",  "_", "[",  "]",  "!",  "^",  "-", "'", "\"", "a", "B", "c",
+                             "k",  "s", "S",  "z",  " ",  "é",  "É", "ß", "ẞ",  "σ", "ς", "Σ",
+                             "Ω",  "ω", "中", "文", "笔", "记", "K", "ſ", "ü",  "Ü", "0", "9",
+                             "\\", ".", "*",  "(",  "+",  "?",  "$", "|", "{"};
+
+QString randomText(QRandomGenerator &random, int maxLength)
+{
+    const int length = int(random.bounded(maxLength + 1));
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += kPieces.at(int(random.bounded(int(kPieces.size()))));
+    return text;
+}
+
+} // namespace
+
+class TestServerLike : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { app().chinese = false; }
+
+    // The regular expression follows the pattern's pieces; every letter
+    // stands for the characters that fold to it.
+    void regex_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("regex");
+        QTest::newRow("run on both sides") << "%abc%"
+                                           << "[Aa][Bb][Cc]";
+        QTest::newRow("whole value") << "a_"
+                                     << "^[Aa].$";
+        QTest::newRow("everything") << "%"
+                                    << "$";
+        QTest::newRow("empty") << ""
+                               << "^$";
+        QTest::newRow("digit and punctuation") << "%1.%"
+                                               << "1\\u002e";
+        QTest::newRow("kelvin sign folds to k") << "%k%"
+                                                << "[Kk\\u212a]";
+        QTest::newRow("long s folds to s") << "%s%"
+                                           << "[Ss\\u017f]";
+        QTest::newRow("final sigma") << "%σ%"
+                                     << "[\\u03a3\\u03c2-\\u03c3]";
+        QTest::newRow("chinese") << "%中%"
+                                 << "\\u4e2d";
+        QTest::newRow("class range") << "%[a-c]%"
+                                     << "[A-Ca-c]";
+        QTest::newRow("negated class") << "%[!a]%"
+                                       << "[^Aa]";
+        QTest::newRow("empty class stands for nothing") << "%[]%"
+                                                        << ".*";
+        QTest::newRow("reversed range matches nothing") << "%[z-a]%"
+                                                        << "[^\\u0001-\\U0010ffff]";
+        QTest::newRow("negated empty class is any one") << "%[^]%"
+                                                        << ".";
+        QTest::newRow("unclosed bracket is itself") << "%[a%"
+                                                    << "\\u005b[Aa]";
+    }
+    void regex()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, regex);
+        QCOMPARE(likeToServerRegex(pattern), regex);
+    }
+
+    // The same records in a notebook file and on the server, and a few
+    // thousand random keywords: the result lists are identical.
+    void sameResultsOnBothEngines()
+    {
+        EngineStore file("file");
+        EngineStore server("server", "likes");
+        QVERIFY(file.ready());
+        QVERIFY(server.ready());
+        QRandomGenerator random(20240506);
+        const int records = 400;
+        {
+            Connection f(file.conn().connString);
+            Connection s(server.conn().connString);
+            QVERIFY(f.begin());
+            QVERIFY(s.begin());
+            const QString insert = "INSERT INTO %1 (ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK, ZTMD5) "
+                                   "VALUES (?, ?, ?, ?, ?, '')";
+            for (int i = 0; i < records; ++i) {
+                const QString title = randomText(random, 12);
+                const QString text = randomText(random, 40);
+                const QString type = random.bounded(10) == 0 ? "20240101000000" : "";
+                const QString date = QDateTime(QDate(2024, 1, 1), QTime(0, 0))
+                                         .addSecs(random.bounded(3600 * 24 * 30))
+                                         .toString("yyyy-MM-dd HH:mm:ss");
+                const QString link = random.bounded(3) == 0 ? randomText(random, 8) : "";
+                const QVariantList values = {title, text, type, date, link};
+                QVERIFY(f.exec(insert.arg("\"Memo\""), values));
+                QVERIFY2(s.exec(insert.arg("\"likes\""), values),
+                         qPrintable(s.error().description));
+            }
+            QVERIFY(f.commit());
+            QVERIFY(s.commit());
+        }
+        int compared = 0, nonEmpty = 0;
+        for (int i = 0; i < 2000; ++i) {
+            TitleQuery q;
+            q.columns =
+                i % 2 ? QStringList{"ZTHEAD", "ZTLINK"} : QStringList{"ZTHEAD", "ZTTEXT", "ZTLINK"};
+            q.keyword = searchKeyword(randomText(random, 4));
+            q.orderByTitle = i % 5 == 0;
+            q.oldestFirst = i % 7 == 0;
+            const TitleQueryResult onFile = dbQuery(file.conn(), q);
+            const TitleQueryResult onServer = dbQuery(server.conn(), q);
+            QVERIFY2(!onFile.error.isError(), qPrintable(onFile.error.description));
+            QVERIFY2(!onServer.error.isError(),
+                     qPrintable(q.keyword + ": " + onServer.error.description));
+            // Both tables numbered their rows from 1 in the same order.
+            QVERIFY2(ids(onFile) == ids(onServer),
+                     qPrintable(QString("keyword '%1' (regex %2): %3 on the file, %4 on the server")
+                                    .arg(q.keyword, likeToServerRegex(likePattern(q.keyword)))
+                                    .arg(onFile.rows.size())
+                                    .arg(onServer.rows.size())));
+            ++compared;
+            if (!onFile.rows.isEmpty() && onFile.rows.size() < records)
+                ++nonEmpty;
+        }
+        // Most keywords select some rows but not all, so the lists say something.
+        QVERIFY2(nonEmpty > compared / 3, qPrintable(QString::number(nonEmpty)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerLike)
+#include "tst_serverlike.moc"

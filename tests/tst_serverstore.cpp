@@ -1,0 +1,405 @@
+// The store on both engines: every case that holds for a notebook file holds
+// for a table on a PostgreSQL server too. The server is the test's own.
+
+#include "browse/fielddiscovery.h"
+#include "browse/sticky.h"
+#include "browse/titlequery.h"
+#include "editing/normaliser.h"
+#include "enginestore.h"
+#include "startup/appstate.h"
+#include "store/clsmd5.h"
+#include "store/maintenance.h"
+#include "store/records.h"
+#include "store/serverengine.h"
+#include "store/tables.h"
+
+#include <QTest>
+
+using namespace zettors;
+using zettors::test::EngineStore;
+using zettors::test::TestServer;
+
+namespace
+{
+
+const QDateTime kNow(QDate(2024, 5, 6), QTime(7, 8, 9));
+
+QStringList titles(const TitleQueryResult &result)
+{
+    QStringList out;
+    for (const TitleRow &row : result.rows)
+        out.append(row.title);
+    return out;
+}
+
+TitleQuery query(const QString &box, bool byTitle = false, bool oldestFirst = false)
+{
+    TitleQuery q;
+    q.columns = {"ZTHEAD", "ZTTEXT", "ZTLINK"};
+    q.keyword = searchKeyword(box);
+    q.orderByTitle = byTitle;
+    q.oldestFirst = oldestFirst;
+    return q;
+}
+
+void bothEngines()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("file") << "file";
+    QTest::newRow("server") << "server";
+}
+
+} // namespace
+
+class TestServerStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { app().chinese = false; }
+
+    void records_data() { bothEngines(); }
+    void records()
+    {
+        QFETCH(QString, engine);
+        EngineStore db(engine);
+        QVERIFY(db.ready());
+        db.setNow(kNow);
+        QString handOver = "/home/u/notes.txt";
+        const InsertResult inserted = insertRecord(db.conn(), "  it's  \r\nbody", "", "", handOver);
+        QVERIFY2(!inserted.error.isError(), qPrintable(inserted.error.description));
+        QVERIFY(inserted.id > 0);
+        QCOMPARE(inserted.title, QString("it's"));
+        QVERIFY(handOver.isEmpty());
+
+        RecordText shown = getRecText(db.conn(), inserted.id);
+        QVERIFY2(!shown.error.isError(), qPrintable(shown.error.description));
+        QCOMPARE(shown.title, QString("it's"));
+        QCOMPARE(shown.text, QString("it's\r\nbody"));
+        QCOMPARE(shown.type, QString(""));
+        QCOMPARE(shown.link, QString("/home/u/notes.txt"));
+        QCOMPARE(shown.date, toGeneralDate("2024-05-06 07:08:09"));
+        QVERIFY(!shown.digestMissing);
+        QCOMPARE(db.value(inserted.id, "ZTMD5").toString(),
+                 clsMD5().MD5(trimText("  it's  \r\nbody")));
+
+        db.advance(60);
+        const ModifyResult saved = modRecord(db.conn(), inserted.id, "new title\r\ntext", " x ");
+        QVERIFY2(!saved.error.isError(), qPrintable(saved.error.description));
+        QCOMPARE(db.value(inserted.id, "ZTHEAD").toString(), QString("new title"));
+        QCOMPARE(db.value(inserted.id, "ZTTYPE").toString(), QString("x"));
+        QCOMPARE(db.value(inserted.id, "ZTDATE").toString(), QString("2024-05-06 07:09:09"));
+
+        QVERIFY(!dupRecord(db.conn(), inserted.id).isError());
+        QCOMPARE(db.count(), 2);
+        const DeleteResult deleted = delRecord(db.conn(), {inserted.id, 999999});
+        QVERIFY(!deleted.error.isError());
+        QCOMPARE(db.count(), 1);
+
+        const RecordText missing = getRecText(db.conn(), inserted.id);
+        QCOMPARE(missing.error.number, kErrNoCurrentRecord);
+        // A save of a record deleted meanwhile stores nothing and says so.
+        const ModifyResult lost = modRecord(db.conn(), inserted.id, "typed", "");
+        QCOMPARE(lost.error.number, kErrNoCurrentRecord);
+        QVERIFY(lost.statusText().contains("deleted elsewhere"));
+        QCOMPARE(db.count(), 1);
+    }
+
+    void missingTable_data() { bothEngines(); }
+    void missingTable()
+    {
+        QFETCH(QString, engine);
+        EngineStore db(engine);
+        QVERIFY(db.ready());
+        ConnectionState gone = db.conn();
+        gone.table = "Gone";
+        QString none;
+        const InsertResult r = insertRecord(gone, "abc", "", "", none);
+        QCOMPARE(r.id, 0);
+        QCOMPARE(r.error.number, kErrNoSuchTable);
+        QCOMPARE(dupRecord(gone, 1).number, kErrNoSuchTable);
+    }
+
+    void titleOrder_data() { bothEngines(); }
+    void titleOrder()
+    {
+        QFETCH(QString, engine);
+        EngineStore db(engine);
+        QVERIFY(db.ready());
+        db.addRow("beta", "", "2024-01-01 10:00:00");
+        db.addRow("Alpha", "", "2024-01-01 11:00:00");
+        db.addRow("alpha", "", "2024-01-01 11:00:00");
+        db.addRow("pinned old", "", "2020-01-01 00:00:00", "20240101000000");
+        db.addRow("pinned new", "", "2020-01-01 00:00:00", "20240202000000");
+        db.addRow("gamma", "", "2024-01-01 09:00:00", QVariant());
+        db.addRow("écrit", "", "2024-01-01 08:00:00");
+
+        // A null type sorts below the empty one, as SQLite orders nulls.
+        QCOMPARE(
+            titles(dbQuery(db.conn(), query(""))),
+            QStringList({"pinned new", "pinned old", "alpha", "Alpha", "beta", "écrit", "gamma"}));
+        QCOMPARE(
+            titles(dbQuery(db.conn(), query("", false, true))),
+            QStringList({"pinned new", "pinned old", "écrit", "beta", "alpha", "Alpha", "gamma"}));
+        // Titles compare with ASCII letters folded, then by code point.
+        QCOMPARE(
+            titles(dbQuery(db.conn(), query("", true))),
+            QStringList({"pinned new", "pinned old", "alpha", "Alpha", "beta", "écrit", "gamma"}));
+        QCOMPARE(titles(dbQuery(db.conn(), query("ALPHA"))), QStringList({"alpha", "Alpha"}));
+        QCOMPARE(titles(dbQuery(db.conn(), query("ÉCR"))), QStringList({"écrit"}));
+        QCOMPARE(titles(dbQuery(db.conn(), query("[!a-p]"))),
+                 QStringList({"pinned new", "pinned old", "beta", "écrit"}));
+        QCOMPARE(titles(dbQuery(db.conn(), query("pin*old"))), QStringList({"pinned old"}));
+    }
+
+    void listCapacity_data() { bothEngines(); }
+    void listCapacity()
+    {
+        QFETCH(QString, engine);
+        EngineStore db(engine);
+        QVERIFY(db.ready());
+        // One statement fills the table beyond the list's capacity.
+        const QString fill =
+            engine == "server"
+                ? "INSERT INTO \"Memo\" (ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK, ZTMD5) SELECT 'r' "
+                  "|| g, '', '', '2024-01-01 00:00:00', '', '' FROM generate_series(1, 32800) g"
+                : "WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < "
+                  "32800) INSERT INTO \"Memo\" (ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK, ZTMD5) "
+                  "SELECT 'r' || n, '', '', '2024-01-01 00:00:00', '', '' FROM g";
+        QVERIFY(db.exec(fill));
+        const TitleQueryResult all = dbQuery(db.conn(), query(""));
+        QVERIFY(!all.error.isError());
+        QCOMPARE(all.rows.size(), kMaxTitleRows);
+        QCOMPARE(all.rows.first().title, QString("r32800"));
+    }
+
+    void sticky_data() { bothEngines(); }
+    void sticky()
+    {
+        QFETCH(QString, engine);
+        EngineStore db(engine);
+        QVERIFY(db.ready());
+        db.setNow(kNow);
+        const QString file = db.path("source.txt");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const QDateTime fileTime(QDate(2023, 3, 4), QTime(5, 6, 7));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(fileTime, QFileDevice::FileModificationTime));
+        f.close();
+        const qint32 a = db.addRow("a", "", "2024-01-01 00:00:00", "", file);
+        const qint32 b = db.addRow("b", "", "2024-01-02 00:00:00");
+        QVERIFY(!setStickyRecs(db.conn(), {a}).error.isError());
+        QCOMPARE(db.value(a, "ZTTYPE").toString(), QString("20240506070809"));
+        QCOMPARE(titles(dbQuery(db.conn(), query(""))), QStringList({"a", "b"}));
+        QVERIFY(!ClearStickyRecs(db.conn(), {a, b}).error.isError());
+        QCOMPARE(db.value(a, "ZTTYPE").toString(), QString(""));
+        QCOMPARE(db.value(a, "ZTDATE").toString(), QString("2023-03-04 05:06:07"));
+        QCOMPARE(titles(dbQuery(db.conn(), query(""))), QStringList({"b", "a"}));
+    }
+
+    void tables_data() { bothEngines(); }
+    void tables()
+    {
+        QFETCH(QString, engine);
+        EngineStore db(engine, "Work");
+        QVERIFY(db.ready());
+        ConnectionState &conn = db.conn();
+        {
+            Connection c(conn.connString);
+            c.exec("DROP TABLE IF EXISTS \"Copy\"");
+            c.exec("DROP TABLE IF EXISTS \"Renamed\"");
+            c.exec("DROP TABLE IF EXISTS \"Old\"");
+        }
+        db.addRow("one");
+        QCOMPARE(copyTableStructure(conn, "Copy"), qint64(0));
+        QCOMPARE(copyTableStructure(conn, "Copy"), kErrTableExists);
+        QVERIFY(isSnippetTable(conn.connString, "Copy"));
+        QStringList names = getTables(QString(), conn).split('|');
+        QVERIFY(names.contains("Work"));
+        QVERIFY(names.contains("Copy"));
+        QVERIFY(names.indexOf("Work") < names.indexOf("Copy"));
+
+        // The copy keeps the identity: inserts number themselves.
+        ConnectionState copy = conn;
+        copy.table = "Copy";
+        QString none;
+        const InsertResult r = insertRecord(copy, "in the copy", "", "", none);
+        QVERIFY2(r.id > 0, qPrintable(r.error.description));
+
+        QCOMPARE(renameTable(copy, "Copy", "Renamed"), qint64(0));
+        QVERIFY(getTables(QString(), conn).split('|').contains("Renamed"));
+        QCOMPARE(dropTable(conn, "Renamed"), qint64(0));
+        QVERIFY(!getTables(QString(), conn).split('|').contains("Renamed"));
+        QCOMPARE(dropTable(conn, "Renamed"), kErrNoSuchTable);
+
+        // A table of an older version gets the link and digest columns.
+        QVERIFY(db.exec(QString("CREATE TABLE \"Old\" (%1)")
+                            .arg(engine == "server"
+                                     ? "ID integer GENERATED BY DEFAULT AS IDENTITY, ZTHEAD text, "
+                                       "ZTTEXT text, ZTTYPE text, ZTDATE timestamp(0) NOT NULL"
+                                     : "ID INTEGER PRIMARY KEY AUTOINCREMENT, ZTHEAD TEXT, ZTTEXT "
+                                       "TEXT, ZTTYPE TEXT, ZTDATE TEXT NOT NULL")));
+        ConnectionState old = conn;
+        old.table = "Old";
+        const FieldDiscovery fields = discoverFields(old);
+        QVERIFY2(!fields.error.isError(), qPrintable(fields.error.description));
+        QCOMPARE(fields.columns.join(""), QString(kSnippetColumns));
+        QVERIFY(fields.digestMissing);
+        QVERIFY(isSnippetTable(conn.connString, "Old"));
+    }
+
+    void maintenance_data() { bothEngines(); }
+    void maintenance()
+    {
+        QFETCH(QString, engine);
+        EngineStore db(engine);
+        QVERIFY(db.ready());
+        const QString digest = clsMD5().MD5("same");
+        const qint32 first = db.addRow("same", "same", "2024-01-01 00:00:00", "", "", digest);
+        db.addRow("same again", "same", "2024-01-02 00:00:00", "", "", digest);
+        const qint32 dated =
+            db.addRow("240102030405 title", "x\x01y", "2020-01-01 00:00:00", "", "", QVariant());
+        db.addRow("991340000000 not a date", "z");
+
+        const DupRemovalResult removed = delDupRec(db.conn());
+        QVERIFY(!removed.error.isError());
+        QCOMPARE(removed.removed, 1);
+        QCOMPARE(removed.total, 4);
+        QVERIFY(db.value(first, "ZTHEAD").isValid());
+
+        const TrimTitlesResult trimmed = trimTitles(db.conn());
+        QVERIFY2(!trimmed.error.isError(), qPrintable(trimmed.error.description));
+        QCOMPARE(trimmed.changed, 1);
+        QCOMPARE(db.value(dated, "ZTHEAD").toString(), QString("title"));
+        QCOMPARE(db.value(dated, "ZTDATE").toString(), QString("2024-01-02 03:04:05"));
+
+        QVERIFY(!batSetMd5(db.conn(), {dated}).error.isError());
+        QCOMPARE(db.value(dated, "ZTMD5").toString(), clsMD5().MD5("x\x01y"));
+        QVERIFY(!fixErrors(db.conn(), {dated}).error.isError());
+        QVERIFY(!db.value(dated, "ZTTEXT").toString().contains(QChar(1)));
+    }
+
+    // Failures a user meets when the connection string is wrong.
+    void connectionErrors_data()
+    {
+        QTest::addColumn<QString>("connString");
+        QTest::addColumn<QString>("message");
+        TestServer &server = TestServer::shared();
+        const QString socket = server.socketFolder();
+        QTest::newRow("wrong host") << "Provider=PostgreSQL;Data Source=/nonexistent/socket;"
+                                       "Initial Catalog=notes;User ID=zettors"
+                                    << "No such file or directory";
+        QTest::newRow("wrong database")
+            << QString("Provider=PostgreSQL;Data Source=%1;Initial Catalog=nowhere;User ID=zettors")
+                   .arg(socket)
+            << "database \"nowhere\" does not exist";
+        QTest::newRow("wrong user")
+            << QString("Provider=PostgreSQL;Data Source=%1;Initial Catalog=notes;User ID=nobody")
+                   .arg(socket)
+            << "role \"nobody\" does not exist";
+        QTest::newRow("unknown attribute")
+            << QString("Provider=PostgreSQL;Data Source=%1;Initial Catalog=notes;Colour=blue")
+                   .arg(socket)
+            << "colour";
+        QTest::newRow("password") << QString("Provider=PostgreSQL;Data Source=%1;Initial "
+                                             "Catalog=notes;Password=secret")
+                                         .arg(socket)
+                                  << "~/.pgpass";
+    }
+    void connectionErrors()
+    {
+        QFETCH(QString, connString);
+        QFETCH(QString, message);
+        TestServer::shared().connString("notes");
+        ConnectionState conn;
+        conn.connString = connString;
+        conn.table = "snippets";
+        const TitleQueryResult result = dbQuery(conn, query(""));
+        QCOMPARE(result.error.number, kErrCannotOpen);
+        QVERIFY2(result.messageText().contains(message), qPrintable(result.messageText()));
+        QVERIFY(!result.messageText().contains("secret"));
+    }
+
+    void passwordPrompt()
+    {
+        TestServer &server = TestServer::shared();
+        QVERIFY(server.psql("postgres", "DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE "
+                                        "rolname = 'asker') THEN CREATE ROLE asker LOGIN "
+                                        "PASSWORD 'pw-123'; END IF; END$$"));
+        QVERIFY(server.psql("notes", "GRANT ALL ON SCHEMA public TO asker"));
+        QVERIFY(server.requirePasswordFor("asker"));
+        ConnectionState conn;
+        conn.connString = QString("Provider=PostgreSQL;Data Source=%1;Initial Catalog=notes;"
+                                  "User ID=asker")
+                              .arg(server.socketFolder());
+        conn.table = "asked";
+
+        QStringList asked;
+        setServerPasswordPrompt([&asked](const QString &name, QString &password) {
+            asked << name;
+            password = "wrong";
+            return true;
+        });
+        FieldDiscovery refused = discoverFields(conn);
+        QCOMPARE(refused.error.number, kErrCannotOpen);
+        QVERIFY2(refused.error.description.contains("password authentication failed"),
+                 qPrintable(refused.error.description));
+        QCOMPARE(asked.size(), 1);
+
+        setServerPasswordPrompt([&asked](const QString &name, QString &password) {
+            asked << name;
+            password = "pw-123";
+            return true;
+        });
+        const FieldDiscovery fields = discoverFields(conn);
+        QVERIFY2(!fields.error.isError(), qPrintable(fields.error.description));
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(asked.last().contains("notes"));
+        // Kept for the run: a new session does not ask again.
+        closeServerSessions();
+        QVERIFY(!dbQuery(conn, query("")).error.isError());
+        QCOMPARE(asked.size(), 2);
+        setServerPasswordPrompt({});
+    }
+
+    // Two programs on one table: what one writes, the other lists next.
+    void secondClient()
+    {
+        EngineStore db("server", "shared");
+        QVERIFY(db.ready());
+        QString none;
+        QVERIFY(insertRecord(db.conn(), "mine", "", "", none).id > 0);
+        QVERIFY(TestServer::shared().psql(
+            "notes", "INSERT INTO shared (ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK, ZTMD5) VALUES "
+                     "('theirs', '', '', '2030-01-01 00:00:00', '', '')"));
+        QCOMPARE(titles(dbQuery(db.conn(), query(""))), QStringList({"theirs", "mine"}));
+    }
+
+    // The server stops hard while the program runs: the operation fails with
+    // the server's message, and once it is back the next one reconnects.
+    void serverGoneAndBack()
+    {
+        EngineStore db("server", "gone");
+        QVERIFY(db.ready());
+        const qint32 id = db.addRow("kept");
+        TestServer &server = TestServer::shared();
+        QVERIFY(server.stop("immediate"));
+        const ModifyResult failed = modRecord(db.conn(), id, "typed while gone", "");
+        QVERIFY(failed.error.isError());
+        QVERIFY2(failed.error.number == kErrCannotOpen, qPrintable(failed.error.description));
+        QVERIFY2(!failed.error.description.isEmpty(), "the server's message is shown");
+        QVERIFY(failed.statusText().startsWith("modRecord - "));
+
+        const TitleQueryResult down = dbQuery(db.conn(), query(""));
+        QCOMPARE(down.error.number, kErrCannotOpen);
+
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        const ModifyResult saved = modRecord(db.conn(), id, "typed while gone", "");
+        QVERIFY2(!saved.error.isError(), qPrintable(saved.error.description));
+        QCOMPARE(db.value(id, "ZTTEXT").toString(), QString("typed while gone"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerStore)
+#include "tst_serverstore.moc"
