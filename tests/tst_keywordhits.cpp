@@ -49,6 +49,14 @@ private slots:
         QCOMPARE(keywordHits(text, searchKeyword(box)), expected);
     }
 
+    void hugeTextIsLookedThroughAtItsStart()
+    {
+        QString text(MaxKeywordHitText + 100, u'x');
+        text.replace(10, 3, QStringLiteral("cat"));
+        text.replace(MaxKeywordHitText + 50, 3, QStringLiteral("cat"));
+        QCOMPARE(keywordHits(text, QStringLiteral("cat")), (Spans{{10, 3}}));
+    }
+
     void limitKeepsTheFirst()
     {
         const QString text = QStringLiteral("ab ").repeated(100);

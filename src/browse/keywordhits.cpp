@@ -23,7 +23,7 @@ struct FoldedText {
     int position(size_t index) const { return utf16.empty() ? int(index) : utf16[index]; }
 };
 
-FoldedText fold(const QString &text)
+FoldedText fold(QStringView text)
 {
     FoldedText folded;
     folded.chars.reserve(size_t(text.size()));
@@ -62,7 +62,11 @@ QList<TextSpan> keywordHits(const QString &text, const QString &keyword, int lim
     if (runs.empty())
         return spans;
 
-    const FoldedText folded = fold(text);
+    // A character outside the BMP is not cut in two at the end.
+    qsizetype length = std::min(text.size(), MaxKeywordHitText);
+    if (length < text.size() && text.at(length - 1).isHighSurrogate())
+        --length;
+    const FoldedText folded = fold(QStringView(text).left(length));
     std::vector<std::pair<size_t, size_t>> found; // [begin, end) in code points
     for (const std::u32string &run : runs) {
         const std::boyer_moore_horspool_searcher searcher(run.begin(), run.end());

@@ -257,14 +257,17 @@ QString readUnmarked(int fd, qint64 length)
     prefault(text);
     char *upperHalf = reinterpret_cast<char *>(text.data()) + length;
     const qint64 got = readAt(fd, upperHalf, length, 0);
-    if (unicode::isValidUtf8(upperHalf, got)) {
-        text.truncate(
-            unicode::decodeUtf8(upperHalf, got, reinterpret_cast<char16_t *>(text.data())));
+    bool malformed = false;
+    text.truncate(
+        unicode::decodeUtf8(upperHalf, got, reinterpret_cast<char16_t *>(text.data()), &malformed));
+    if (!malformed)
         return text;
-    }
-    const QByteArray bytes(upperHalf, got);
+    // Not UTF-8: the decoding has overwritten the bytes, which are read
+    // again (from the page cache) for the code page.
     text = QString();
-    return codepage::decodeUnmarked(bytes.constData(), bytes.size());
+    QByteArray bytes(got, Qt::Uninitialized);
+    const qint64 again = readAt(fd, bytes.data(), got, 0);
+    return codepage::decodeUnmarked(bytes.constData(), again);
 }
 
 QString readFile(const QString &path, int &encoding, TextReadProblem &problem)

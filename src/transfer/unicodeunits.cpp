@@ -9,7 +9,7 @@
 namespace zettors::unicode
 {
 
-qsizetype decodeUtf8(const char *in, qsizetype size, char16_t *out)
+qsizetype decodeUtf8(const char *in, qsizetype size, char16_t *out, bool *malformed)
 {
     const auto *src = reinterpret_cast<const uchar *>(in);
     qsizetype i = 0; // bytes read
@@ -79,6 +79,8 @@ qsizetype decodeUtf8(const char *in, qsizetype size, char16_t *out)
                 high = 0x8F; // beyond is past U+10FFFF
         } else {
             out[j++] = 0xFFFD;
+            if (malformed)
+                *malformed = true;
             ++i;
             continue;
         }
@@ -96,6 +98,8 @@ qsizetype decodeUtf8(const char *in, qsizetype size, char16_t *out)
         i = k;
         if (!complete) {
             out[j++] = 0xFFFD;
+            if (malformed)
+                *malformed = true;
         } else if (code >= 0x10000) {
             out[j++] = char16_t(0xD800 + ((code - 0x10000) >> 10));
             out[j++] = char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));

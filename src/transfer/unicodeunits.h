@@ -17,7 +17,8 @@ namespace zettors::unicode
 // Each maximal ill-formed subsequence (a stray byte, a sequence cut short,
 // an overlong form, an encoded surrogate or a value past U+10FFFF) becomes
 // one U+FFFD, as the Unicode standard recommends. U+FEFF is kept.
-qsizetype decodeUtf8(const char *in, qsizetype size, char16_t *out);
+// `malformed`, when given, is set to true when such a sequence was met.
+qsizetype decodeUtf8(const char *in, qsizetype size, char16_t *out, bool *malformed = nullptr);
 
 // Whether the bytes are well-formed UTF-8 throughout (no stray byte, cut
 // sequence, overlong form, encoded surrogate or value past U+10FFFF).
