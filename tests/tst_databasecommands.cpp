@@ -244,8 +244,7 @@ void tst_databasecommands::newDatabaseWithHiddenName()
     twoDatabases(w);
     w.open();
     const QStringList databases{"*.mdb", "*.accdb", ".*"};
-    const QStringList before =
-        QDir(w.path(".")).entryList(databases, QDir::Files | QDir::Hidden);
+    const QStringList before = QDir(w.path(".")).entryList(databases, QDir::Files | QDir::Hidden);
     w.answerName(QStringLiteral(".notes"));
     QVERIFY(w.trigger("mnu_dbcreate"));
     QCOMPARE(QDir(w.path(".")).entryList(databases, QDir::Files | QDir::Hidden), before);

@@ -97,9 +97,9 @@ private slots:
         for (const char *name : {"OpenSymbol", "Sans Serif", "Monospace", "DejaVu Math TeX Gyre"})
             QVERIFY2(!listed.contains(QLatin1String(name)), name);
 
-        const QStringList sizes{"6",  "6.5", "7.5", "8",  "9",  "10", "10.5", "11",
+        const QStringList sizes{"6",  "6.5", "7.5",  "8",  "9",  "10", "10.5", "11",
                                 "12", "13",  "13.5", "14", "16", "18", "20",   "24",
-                                "26", "28",  "32",  "36", "48", "56", "64",   "72"};
+                                "26", "28",  "32",   "36", "48", "56", "64",   "72"};
         QCOMPARE(m_w->lstFontSizes->count(), 24);
         const QList<QAction *> menu = m_settings->sizeMenu()->actions();
         QCOMPARE(menu.size(), 28);

@@ -20,6 +20,7 @@
 #include "ui/ucstatus.h"
 #include "ui/windowservices.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -33,7 +34,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QAbstractTextDocumentLayout>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -241,9 +241,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         dialog.lblFlatTabs_Click(1);
         QPlainTextEdit *box = dialog.txtInfoes[0];
-        const QStringList sizes{"6",  "6.5", "7.5", "8",  "9",  "10", "10.5", "11",
+        const QStringList sizes{"6",  "6.5", "7.5",  "8",  "9",  "10", "10.5", "11",
                                 "12", "13",  "13.5", "14", "16", "18", "20",   "24",
-                                "26", "28",  "32",  "36", "48", "56", "64",   "72"};
+                                "26", "28",  "32",   "36", "48", "56", "64",   "72"};
         for (const QString &size : sizes) {
             QFont font = box->font();
             font.setPointSizeF(size.toDouble());

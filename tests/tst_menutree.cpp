@@ -643,7 +643,6 @@ void tst_menutree::listPopup()
     QCOMPARE(w.titles(), QStringList({"second"}));
 }
 
-
 void tst_menutree::initialisationOrder()
 {
     MenuWindow w;

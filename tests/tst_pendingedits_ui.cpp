@@ -2,7 +2,8 @@
 // they cannot be stored: the edits stay in the pane and flagged, Save stays
 // enabled, the record stays current, the reason stays in the status pane and
 // nothing reports success. Each row is one such command against one way a
-// store fails on a real file.
+// store fails on a real file: another program holding the write lock, a file
+// that cannot grow (as on a full disk) and a read-only file.
 
 #include "menuwindow.h"
 #include "store/engine.h"
@@ -15,11 +16,13 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QListView>
+#include <QProcess>
 #include <QTest>
 
 #include <csignal>
 #include <optional>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace zettors;
 using namespace zettors::test;
@@ -27,21 +30,30 @@ using namespace zettors::test;
 namespace
 {
 
-enum class Failure { Locked, CannotGrow };
+enum class Failure { Locked, CannotGrow, ReadOnly };
 
 // Another program holds the write lock for as long as this lives.
 class WriteLock final
 {
 public:
+    // Waits as long as the program's own work (the search index filled after
+    // the start) holds the file; then every later write gives up soon.
     explicit WriteLock(const QString &connString) : m_db(connString)
     {
+        QVERIFY2(m_db.isOpen(), qPrintable(m_db.error().description));
         QVERIFY2(m_db.exec(QStringLiteral("BEGIN IMMEDIATE")),
                  qPrintable(m_db.error().description));
+        Connection::setBusyTimeout(100);
     }
-    ~WriteLock() { m_db.exec(QStringLiteral("ROLLBACK")); }
+    ~WriteLock()
+    {
+        m_db.exec(QStringLiteral("ROLLBACK"));
+        Connection::setBusyTimeout(m_previousTimeout);
+    }
     Q_DISABLE_COPY_MOVE(WriteLock)
 
 private:
+    int m_previousTimeout = Connection::busyTimeout();
     Connection m_db;
 };
 
@@ -81,8 +93,6 @@ class tst_pendingedits_ui : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Connection::setBusyTimeout(100); }
-
     void failedStoreStopsTheCaller_data();
     void failedStoreStopsTheCaller();
     void storedEditsLetTheCallerGoOn();
@@ -95,8 +105,10 @@ void tst_pendingedits_ui::failedStoreStopsTheCaller_data()
     QTest::addColumn<bool>("typedText");
     const char *callers[] = {"search", "list click", "close", "database switch", "export",
                              "editor", "insert",     "save",  "move to"};
-    for (Failure failure : {Failure::Locked, Failure::CannotGrow}) {
-        const char *how = failure == Failure::Locked ? "locked" : "full disk";
+    for (Failure failure : {Failure::Locked, Failure::CannotGrow, Failure::ReadOnly}) {
+        const char *how = failure == Failure::Locked       ? "locked"
+                          : failure == Failure::CannotGrow ? "full disk"
+                                                           : "read-only file";
         for (const char *caller : callers) {
             QTest::addRow("%s, %s", caller, how) << caller << int(failure) << false;
             // Typed text of no record becomes a record of its own.
@@ -113,6 +125,24 @@ void tst_pendingedits_ui::failedStoreStopsTheCaller()
     QFETCH(QString, caller);
     QFETCH(int, failure);
     QFETCH(bool, typedText);
+    if (Failure(failure) == Failure::ReadOnly && geteuid() == 0) {
+        // Root writes any file whatever its mode: this row runs again in a
+        // child as an unprivileged user.
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                     QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("failedStoreStopsTheCaller:%1")
+                         .arg(QString::fromUtf8(QTest::currentDataTag()))});
+        QVERIFY2(child.waitForFinished(60000), "the unprivileged run did not end");
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 output.constData());
+        QVERIFY2(output.contains("PASS   : tst_pendingedits_ui::failedStoreStopsTheCaller"),
+                 output.constData());
+        return;
+    }
 
     MenuWindow w;
     w.createTable("a.mdb", "Memo");
@@ -147,8 +177,12 @@ void tst_pendingedits_ui::failedStoreStopsTheCaller()
         std::optional<FileSizeLimit> limit;
         if (Failure(failure) == Failure::Locked)
             lock.emplace(w.connString("a.mdb"));
-        else
+        else if (Failure(failure) == Failure::CannotGrow)
             limit.emplace(w.path("a.mdb"));
+        else
+            QVERIFY(QFile::setPermissions(w.path("a.mdb"), QFileDevice::ReadOwner |
+                                                               QFileDevice::ReadGroup |
+                                                               QFileDevice::ReadOther));
 
         if (caller == "search") {
             w.prompt.enqueue(PromptAnswer::Yes);

@@ -214,9 +214,9 @@ private slots:
             w.db().addRow(QString::fromUtf8(title), "", "2024-01-01 00:00:00");
         QVERIFY(w.open());
         w.list().mnu_SortOnTitle->trigger();
-        QCOMPARE(w.titles(), (QStringList{"apfel", QString::fromUtf8("Äpfel"), "Apfelsine",
-                                          QString::fromUtf8("écrire"), QString::fromUtf8("Émile"),
-                                          "zebra"}));
+        QCOMPARE(w.titles(),
+                 (QStringList{"apfel", QString::fromUtf8("Äpfel"), "Apfelsine",
+                              QString::fromUtf8("écrire"), QString::fromUtf8("Émile"), "zebra"}));
     }
 
     // Records that lead the list are drawn in bold; their text is the title.

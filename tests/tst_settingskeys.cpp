@@ -60,7 +60,7 @@ private slots:
     void firstStart()
     {
         QVERIFY(!QFile::exists(app().settingsFile));
-        QCOMPARE(readSettingNumber(Setting::fontSize), 3); // the size list's "8"
+        QCOMPARE(readSettingNumber(Setting::fontSize), 3);  // the size list's "8"
         QCOMPARE(readSettingNumber(Setting::foreColor), 0); // black
         // Grey-green: red 198, green 206, blue 183.
         QCOMPARE(readSettingNumber(Setting::backColor), 198 + 256 * 206 + 65536 * 183);
@@ -69,9 +69,9 @@ private slots:
         QVERIFY(readSettingIsOne(Setting::searchIndex));
         QVERIFY(readSettingIsOne(Setting::tidyText));
         // Worked out at start-up (the database, the font) or not used until set.
-        for (Setting unset : {Setting::Shortcut, Setting::dbConn, Setting::dbParent,
-                              Setting::dbTable, Setting::fontName, Setting::codePage,
-                              Setting::editor})
+        for (Setting unset :
+             {Setting::Shortcut, Setting::dbConn, Setting::dbParent, Setting::dbTable,
+              Setting::fontName, Setting::codePage, Setting::editor})
             QCOMPARE(readSetting(unset), QString());
         QVERIFY(!QFile::exists(app().settingsFile)); // reading writes nothing
     }

@@ -310,18 +310,16 @@ private slots:
         QTest::addColumn<bool>("chinese");
         QTest::addColumn<QStringList>("given");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("English")
-            << false << QStringList{"zebra", "Émile", "Apfelsine", "écrire", "Äpfel", "apfel"}
-            << QStringList{"apfel", "Äpfel", "Apfelsine", "écrire", "Émile", "zebra"};
-        QTest::newRow("Chinese by pinyin") << true
-                                           << QStringList{QString::fromUtf8("中国"),
-                                                          QString::fromUtf8("上海"),
-                                                          QString::fromUtf8("阿里"),
-                                                          QString::fromUtf8("北京")}
-                                           << QStringList{QString::fromUtf8("阿里"),
-                                                          QString::fromUtf8("北京"),
-                                                          QString::fromUtf8("上海"),
-                                                          QString::fromUtf8("中国")};
+        QTest::newRow("English") << false << QStringList{"zebra",  "Émile", "Apfelsine",
+                                                         "écrire", "Äpfel", "apfel"}
+                                 << QStringList{"apfel",  "Äpfel", "Apfelsine",
+                                                "écrire", "Émile", "zebra"};
+        QTest::newRow("Chinese by pinyin")
+            << true
+            << QStringList{QString::fromUtf8("中国"), QString::fromUtf8("上海"),
+                           QString::fromUtf8("阿里"), QString::fromUtf8("北京")}
+            << QStringList{QString::fromUtf8("阿里"), QString::fromUtf8("北京"),
+                           QString::fromUtf8("上海"), QString::fromUtf8("中国")};
     }
     void titleOrderFollowsTheLanguage()
     {

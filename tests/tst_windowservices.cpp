@@ -82,10 +82,10 @@ private slots:
     {
         QTest::addColumn<QStringList>("families");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Tahoma first") << QStringList{"Arial", "MS Sans Serif", "Tahoma"}
-                                      << "Tahoma";
-        QTest::newRow("then MS Sans Serif") << QStringList{"Arial", "MS Sans Serif"}
-                                            << "MS Sans Serif";
+        QTest::newRow("Tahoma first")
+            << QStringList{"Arial", "MS Sans Serif", "Tahoma"} << "Tahoma";
+        QTest::newRow("then MS Sans Serif")
+            << QStringList{"Arial", "MS Sans Serif"} << "MS Sans Serif";
         QTest::newRow("names compare exactly")
             << QStringList{"tahoma", "ms sans serif"} << "DejaVu Sans";
         QTest::newRow("else the general font") << QStringList{"Arial"} << "DejaVu Sans";

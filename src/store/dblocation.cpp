@@ -1,6 +1,9 @@
 #include "store/dblocation.h"
 
+#include "startup/bilingual.h"
 #include "startup/filehelpers.h"
+#include "startup/serverconnstring.h"
+#include "store/engine.h"
 #include "store/tables.h"
 
 namespace zettors
@@ -15,6 +18,27 @@ DbLocation chooseDatabase(const DbLocationInput &input)
     // The database folder is not known yet, so a bare file name in the
     // setting resolves against the root and is normally not found.
     const QString conn = input.dbConn;
+    bool serverRefused = false;
+    if (isServerConnString(conn)) {
+        const Connection server(conn);
+        if (server.isOpen()) {
+            QString folder =
+                input.dbParent ? input.dbParent(input.programFolder) : input.programFolder;
+            while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+                folder.chop(1);
+            state.dbFolder = folder;
+            state.connString = conn;
+            state.table =
+                input.dbTable.isEmpty() ? QString::fromLatin1(kServerTable) : input.dbTable;
+            return result;
+        }
+        serverRefused = true;
+        result.serverMessage = L("The server notebook could not be opened; the local notebook "
+                                 "is open instead: %1 (%2)",
+                                 "无法打开服务器上的笔记本, 已改用本地笔记本: %1 (%2)")
+                                   .arg(server.error().description)
+                                   .arg(server.error().number);
+    }
     ConnectionState probe = state;
     const QString path = splitConnString(conn, 3, probe);
 
@@ -47,7 +71,8 @@ DbLocation chooseDatabase(const DbLocationInput &input)
         state.connString = connStringForFile(file, state);
     }
 
-    state.table = input.dbTable;
+    // The table setting names a server table when the server was refused.
+    state.table = serverRefused ? QString() : input.dbTable;
     if (state.table.isEmpty())
         state.table = getFirstTable(state.connString);
     return result;

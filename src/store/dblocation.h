@@ -27,8 +27,14 @@ struct DbLocation {
     ConnectionState state;       // connection string, table, database folder, template
     bool createdDefault = false; // the default database was created (or tried)
     QString creationMessage;     // the message box text when creating it failed
+    // Why the server notebook of dbConn was not taken (the server's message);
+    // the local notebook is open instead. For the left status pane.
+    QString serverMessage;
 };
 
+// A server connection string in dbConn is taken when the server answers
+// within its connect timeout (5 s); otherwise the local notebook is chosen
+// as for a missing file, and serverMessage says why.
 DbLocation chooseDatabase(const DbLocationInput &input);
 
 } // namespace zettors

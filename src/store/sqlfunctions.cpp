@@ -84,13 +84,12 @@ QStringView utf16Of(const void *data, int bytes, Utf16Buffer &buffer)
     return QStringView(buffer.data(), end - buffer.data());
 }
 
-int titleCompare(void *collator, int leftBytes, const void *left, int rightBytes,
-                 const void *right)
+int titleCompare(void *collator, int leftBytes, const void *left, int rightBytes, const void *right)
 {
     Utf16Buffer a;
     Utf16Buffer b;
     const int order = static_cast<QCollator *>(collator)->compare(utf16Of(left, leftBytes, a),
-                                                                 utf16Of(right, rightBytes, b));
+                                                                  utf16Of(right, rightBytes, b));
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 

@@ -10,11 +10,14 @@
 #include "store/maintenance.h"
 #include "ui/frmmain.h"
 #include "ui/prompt.h"
+#include "ui/ucstatus.h"
 #include "ui/windowcommands.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+
+#include <utility>
 
 namespace zettors
 {
@@ -32,6 +35,10 @@ void addFromClipboard(frmMain &window, const QString &link)
     insertRecordFromWindow(window, QGuiApplication::clipboard()->text(), link);
 }
 
+// Why the server notebook was not taken at this start, shown once the first
+// search has set the left status pane.
+QString g_startNotice;
+
 } // namespace
 
 void settleDatabase()
@@ -47,6 +54,7 @@ void settleDatabase()
     input.chinese = app().chinese;
     const DbLocation location = chooseDatabase(input);
     app().conn = location.state;
+    g_startNotice = location.serverMessage;
     // Only the first start settles the database, so nothing is compacting.
     removeCompactionLeftovers(app().programFolder, dataSourceOf(app().conn.connString));
     if (!location.creationMessage.isEmpty())
@@ -62,6 +70,8 @@ void initialiseMainWindow(frmMain &window, const QStringList &arguments,
     if (!list.getFieldList())
         return;
     list.getRecSet();
+    if (!g_startNotice.isEmpty())
+        window.ucStatusLeft->setCaption(std::exchange(g_startNotice, QString()));
     if (window.state().digestMissing)
         commands.fillMissingDigests();
 

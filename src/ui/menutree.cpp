@@ -28,8 +28,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QPointer>
 #include <QMenuBar>
+#include <QPointer>
 
 #include <vector>
 

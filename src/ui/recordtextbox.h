@@ -64,7 +64,6 @@ protected:
     // A new font re-formats the document, which Qt reports as a text change;
     // the text stays as it was, so no change notification is raised.
     void changeEvent(QEvent *event) override;
-
 };
 
 } // namespace zettors
