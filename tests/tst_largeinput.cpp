@@ -23,6 +23,16 @@
 using namespace zettors;
 using namespace zettors::test;
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer an allocation past the cap must fail as it does
+// without it (a null from malloc, std::bad_alloc from new) instead of ending
+// the process with a report.
+extern "C" const char *__asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+
 namespace
 {
 

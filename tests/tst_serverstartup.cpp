@@ -5,10 +5,12 @@
 #include "startup/settingskeys.h"
 #include "store/dblocation.h"
 #include "store/engine.h"
+#include "store/serverengine.h"
 #include "support/testenvironment.h"
 #include "support/testserver.h"
 #include "ui/frmmain.h"
 #include "ui/mainwindowstart.h"
+#include "ui/passwordprompt.h"
 #include "ui/prompt.h"
 #include "ui/titlelistmodel.h"
 #include "ui/ucstatus.h"
@@ -114,6 +116,44 @@ private slots:
             QVERIFY2(window.ucStatusLeft->Caption().contains("No such file or directory"),
                      qPrintable(window.ucStatusLeft->Caption()));
         }
+        app() = AppState{};
+    }
+
+    // A server that wants a password asks once through the seam; the answer
+    // serves the rest of the run.
+    void passwordAskedOnce()
+    {
+        test::TestEnvironment env;
+        app() = AppState{};
+        app().programFolder = env.path("prog");
+        QVERIFY(QDir().mkpath(app().programFolder));
+        app().settingsFile = env.path("prog/Zettors.ini");
+        TestServer &server = TestServer::shared();
+        server.createDatabase("guarded");
+        QVERIFY(server.psql("postgres", "DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE "
+                                        "rolname = 'guest') THEN CREATE ROLE guest LOGIN "
+                                        "PASSWORD 'guest-pw'; END IF; END$$"));
+        QVERIFY(server.psql("guarded", "GRANT ALL ON SCHEMA public TO guest"));
+        QVERIFY(server.requirePasswordFor("guest"));
+        const QString conn = QString("Provider=PostgreSQL;Data Source=%1;Initial Catalog=guarded;"
+                                     "User ID=guest")
+                                 .arg(server.socketFolder());
+        writeSetting(Setting::dbConn, conn);
+        ScriptedPasswordPrompt passwords;
+        passwords.enqueue("guest-pw");
+        installServerPasswordPrompt();
+        ScriptedPrompt prompt;
+        settleDatabase();
+        QCOMPARE(app().conn.connString, conn);
+        frmMain window;
+        initialiseMainWindow(window, {});
+        QCOMPARE(passwords.asked().size(), 1);
+        QVERIFY(passwords.asked().first().contains("guarded"));
+        QVERIFY(window.ucStatusLeft->Caption().startsWith("0 records found in"));
+        QFile ini(app().settingsFile);
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(!ini.readAll().contains("guest-pw"));
+        setServerPasswordPrompt({});
         app() = AppState{};
     }
 

@@ -244,6 +244,11 @@ QString getTxtFile(const QString &path, TextReadProblem &problem)
 {
     int encoding = EncodingDetect;
     QString text = readTextFile(path, encoding, problem);
+    if (text.size() > kRecordTextLimit) {
+        // Refused before any copy of it is made.
+        problem = TextReadProblem::TooLarge;
+        return {};
+    }
     if (!tidyTextWhenStoring())
         return cleanCtrlChars(text); // its shape stays: blank lines, indentation
     qsizetype begin = 0, end = text.size();

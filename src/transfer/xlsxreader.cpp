@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QXmlStreamReader>
 
+#include <vector>
+
 namespace zettors
 {
 
@@ -212,34 +214,39 @@ QString sheetText(const QByteArray &xml, const QStringList &shared, const Styles
         return {};
     }
     // Only cells with a value are held; the TABs and line breaks that place
-    // them are written as the text is built, which stops at the limit
-    // (a lone cell in column XFD on each of 200,000 rows would need 6 GB).
-    QString text;
+    // them are counted first, so a sheet past the limit is refused before
+    // anything is built (a lone cell in column XFD on each of 200,000 rows
+    // would need 6 GB), and one within it is built in one allocation.
+    std::vector<QString> shownCells; // exportRow form, in row and column order
+    qint64 length = 0;
     int expectedRow = 0;
-    const auto fits = [&](qsizetype more) {
-        if (text.size() + more <= kSheetTextLimit)
-            return true;
-        tooLarge = true;
-        return false;
-    };
     for (auto row = rows.cbegin(); row != rows.cend(); ++row) {
-        const qsizetype emptyRows = row.key() - expectedRow;
-        if (!fits(2 * emptyRows))
+        length += 2 * qint64(row.key() - expectedRow) + 2; // empty rows above, the row's break
+        int column = 0;
+        for (auto cell = row->cbegin(); cell != row->cend(); ++cell) {
+            shownCells.push_back(exportRow({cell.value()}));
+            length += cell.key() - column + shownCells.back().size();
+            column = cell.key();
+        }
+        expectedRow = row.key() + 1;
+        if (length > kSheetTextLimit) {
+            tooLarge = true;
             return {};
+        }
+    }
+    QString text;
+    text.reserve(qsizetype(length));
+    expectedRow = 0;
+    size_t next = 0;
+    for (auto row = rows.cbegin(); row != rows.cend(); ++row) {
         for (; expectedRow < row.key(); ++expectedRow)
             text += kCrLf; // empty rows above keep their place
         int column = 0;
         for (auto cell = row->cbegin(); cell != row->cend(); ++cell) {
-            const QString shown = exportRow({cell.value()});
-            const qsizetype tabs = cell.key() - column;
-            if (!fits(tabs + shown.size()))
-                return {};
-            text.append(QString(tabs, u'\t'));
-            text += shown;
+            text.append(QString(cell.key() - column, u'\t'));
+            text += shownCells[next++];
             column = cell.key();
         }
-        if (!fits(2))
-            return {};
         text += kCrLf;
         expectedRow = row.key() + 1;
     }

@@ -10,6 +10,7 @@
 #include "startup/qttranslations.h"
 #include "startup/settingskeys.h"
 #include "transfer/exportwiring_ui.h"
+#include "ui/passwordprompt.h"
 #include "transfer/importcommands_ui.h"
 #include "transfer/textcodec.h"
 #include "ui/frmmain.h"
@@ -50,6 +51,8 @@ int runProgram(QApplication &application)
     const QString codePageProblem = ansiCodePageProblem();
     if (!codePageProblem.isEmpty())
         writeLog(codePageProblem);
+    // A server that wants a password no file gives asks through the window.
+    installServerPasswordPrompt();
     settleDatabase();
 
     frmMain window;
