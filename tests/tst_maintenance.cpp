@@ -444,6 +444,25 @@ private slots:
                  QStringList{QStringLiteral("Zettors.mdb")});
     }
 
+    void leftoversOfAKilledCompactionAreRemoved()
+    {
+        const QString temp = QDir(app().programFolder).filePath("temp.cdb");
+        const QString sibling = m_env->path("program/.Zettors.mdb.compacted");
+        writeTestFile(temp, "half a copy");
+        writeTestFile(sibling, "half a copy");
+        const QString other = m_env->path("elsewhere/temp.cdb");
+        writeTestFile(other, "not a leftover");
+        removeCompactionLeftovers(app().programFolder, m_dbPath);
+        QVERIFY(!QFileInfo::exists(temp));
+        QVERIFY(!QFileInfo::exists(sibling));
+        QVERIFY(QFileInfo::exists(m_dbPath));
+        QCOMPARE(fileBytes(other), QByteArray("not a leftover"));
+        // A folder or a link of that name is not the program's: left alone.
+        QVERIFY(QDir().mkpath(temp));
+        removeCompactionLeftovers(app().programFolder, m_dbPath);
+        QVERIFY(QFileInfo(temp).isDir());
+    }
+
     void compactionLeavesOtherSourcesAlone_data()
     {
         QTest::addColumn<QString>("path");

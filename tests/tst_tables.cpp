@@ -97,6 +97,28 @@ private slots:
                  (QStringList{listIndexName(table), digestIndexName(table)}));
     }
 
+    void newDatabaseIsTheOwnersOnly()
+    {
+        const CreateDatabaseResult result = createDatabase("", m_folder, "103", false);
+        QVERIFY2(!result.error.isError(), qPrintable(result.messageText()));
+        const auto userBits = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+        QCOMPARE(QFile::permissions(result.path) & ~userBits,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    void createTableInADatabaseWithoutTables()
+    {
+        // A zero-byte file: Create Table makes a snippet table in it.
+        const QString path = m_folder + "/empty.mdb";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        ConnectionState state{connFor(path), "-", m_folder, "103"};
+        QCOMPARE(copyTableStructure(state, "Fresh"), 0);
+        QCOMPARE(getTables(path, state), QString("Fresh"));
+        QVERIFY(isSnippetTable(connFor(path), "Fresh"));
+    }
+
     void createdTableBehaves()
     {
         const CreateDatabaseResult result = createDatabase("", m_folder, "104", false);

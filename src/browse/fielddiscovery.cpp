@@ -1,9 +1,12 @@
 #include "browse/fielddiscovery.h"
 
+#include "startup/bilingual.h"
 #include "store/dialect.h"
 #include "store/searchindex.h"
 #include "store/searchindexbuilder.h"
 #include "store/tables.h"
+
+#include <QFileInfo>
 
 namespace zettors
 {
@@ -49,6 +52,22 @@ FieldDiscovery discoverFields(const ConnectionState &conn)
     }
     if (!ensureSnippetTable(db, conn.table) || !readColumns(db, conn.table, result.columns)) {
         result.error = db.error();
+        return result;
+    }
+    // Only the link and the digest can be added to a table of an older
+    // version; a table that lacks any other snippet column is no notebook
+    // and is left exactly as it is.
+    QStringList missing;
+    for (const char *required : {"ID", "ZTHEAD", "ZTTEXT", "ZTTYPE", "ZTDATE"}) {
+        if (!result.columns.contains(QLatin1String(required), Qt::CaseInsensitive))
+            missing.append(QLatin1String(required));
+    }
+    if (!missing.isEmpty()) {
+        result.error = {kErrEngine,
+                        L("The table '%1' of %2 lacks the columns %3; it was left as it is.",
+                          "%2 中的数据表 '%1' 缺少字段 %3, 未作任何改动。")
+                            .arg(conn.table, QFileInfo(dataSourceOf(conn.connString)).fileName(),
+                                 missing.join(QStringLiteral(", ")))};
         return result;
     }
     if (result.columns.size() < kSnippetColumnCount) {

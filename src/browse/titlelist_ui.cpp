@@ -214,6 +214,11 @@ void TitleList::keepCurrent(qint32 id)
 
 void TitleList::getRecSet()
 {
+    // A start that could not read the table (locked, not there yet) reads it
+    // now; while it still cannot, its status text stays.
+    if (m_fieldsPending && !getFieldList())
+        return;
+
     MainState &state = m_window.state();
     RecordTextBox *target = m_window.txtTarget();
     bool saved = state.modified;

@@ -128,9 +128,14 @@ private:
     QString m_fullTextKeyword;
     bool m_quiet = false;   // no itemMadeCurrent while items are being removed
     int m_previousRow = -1; // the current item before the last change
+    // The table's columns could not be read yet: the search reads them first.
+    bool m_fieldsPending = false;
 };
 
 // The data source's file name for captions and status texts.
 QString dataSourceName();
+// The status text for a database without the current table and without any
+// other snippet table to switch to.
+QString noSnippetTableText(const QString &fileName);
 
 } // namespace zettors

@@ -1,13 +1,38 @@
 #include "store/dblocation.h"
 
+#include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "startup/filehelpers.h"
 #include "startup/serverconnstring.h"
 #include "store/engine.h"
 #include "store/tables.h"
 
+#include <QFileInfo>
+
 namespace zettors
 {
+
+QString notebookFolderBesideProgram()
+{
+    if (app().portable || app().programFile.isEmpty())
+        return {};
+    const QString folder = QFileInfo(app().programFile).absolutePath();
+    if (QFileInfo(folder) == QFileInfo(app().conn.dbFolder) || listDbFiles(folder).isEmpty())
+        return {};
+    return folder;
+}
+
+QString installedCopyNote()
+{
+    const QString beside = notebookFolderBesideProgram();
+    if (beside.isEmpty())
+        return {};
+    return L("This copy runs installed: its notebook is %1. The notebooks beside the program in %2 "
+             "are listed in the database menu.",
+             "本程序以安装方式运行: 笔记数据库为 %1。程序所在文件夹 %2 "
+             "中的数据库列在数据库菜单中。")
+        .arg(dataSourceOf(app().conn.connString), beside);
+}
 
 DbLocation chooseDatabase(const DbLocationInput &input)
 {
@@ -52,6 +77,13 @@ DbLocation chooseDatabase(const DbLocationInput &input)
         state.dbFolder = folder;
         state.connString = conn;
     } else {
+        // A setting that names a folder is not used; the window says so.
+        if (!path.isEmpty() && folderExists(path))
+            result.settingProblem =
+                L("The notebook setting names the folder %1, not a database file; the notebook of "
+                  "the program folder was opened instead.",
+                  "数据库设置指向文件夹 %1, 而不是数据库文件; 已改为打开程序文件夹中的数据库。")
+                    .arg(path);
         state.dbFolder = input.programFolder;
         const QString first =
             listDbFiles(input.programFolder).section(QStringLiteral("\r\n"), 0, 0);

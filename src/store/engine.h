@@ -119,6 +119,23 @@ private:
     int m_serverChanges = 0;
 };
 
+// Sets the busy timeout for a stretch of work and puts the old one back. The
+// window's start uses a short one: a notebook another program has locked
+// must not keep the window from appearing.
+class ScopedBusyTimeout final
+{
+public:
+    explicit ScopedBusyTimeout(int milliseconds) : m_previous(Connection::busyTimeout())
+    {
+        Connection::setBusyTimeout(milliseconds);
+    }
+    ~ScopedBusyTimeout() { Connection::setBusyTimeout(m_previous); }
+    Q_DISABLE_COPY_MOVE(ScopedBusyTimeout)
+
+private:
+    int m_previous;
+};
+
 // One prepared statement; finalised by the destructor.
 class Statement final
 {

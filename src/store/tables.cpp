@@ -241,9 +241,18 @@ qint64 copyTableStructure(const ConnectionState &state, const QString &name)
                                         "name = ? COLLATE NOCASE"),
                          {state.table});
         if (!source.next()) {
-            if (!source.hasError())
-                db.setError(kErrNoSuchTable, QStringLiteral("no such table: ") + state.table);
-            return false;
+            if (source.hasError())
+                return false;
+            // A database without any table (an empty file) gets a new
+            // snippet table, as a new database does.
+            if (!db.tables().isEmpty() || db.error().isError()) {
+                if (!db.error().isError())
+                    db.setError(kErrNoSuchTable, QStringLiteral("no such table: ") + state.table);
+                return false;
+            }
+            return db.exec(QStringLiteral("CREATE TABLE ") + quoteIdentifier(name) +
+                           QStringLiteral(" (") + snippetTableColumns() + QLatin1Char(')')) &&
+                   ensureSearchIndexes(db, name) && ensureSearchIndex(db, name);
         }
         const QString definition = definitionUnderName(source.text(0), name);
         if (definition.isEmpty()) {

@@ -273,8 +273,8 @@ QString unescapeStringValue(const QString &value)
     return out;
 }
 
-// The first word of an Exec value, with the quoting rules of the Desktop
-// Entry specification and "%%" read as "%".
+// The first word of an Exec value, with the quoting rules of freedesktop.org
+// desktop entries and "%%" read as "%".
 QString firstExecWord(const QString &exec)
 {
     QString word;

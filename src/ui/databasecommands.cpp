@@ -8,6 +8,7 @@
 #include "startup/bilingual.h"
 #include "startup/connstring.h"
 #include "startup/settingskeys.h"
+#include "store/dblocation.h"
 #include "store/records.h"
 #include "store/tables.h"
 #include "ui/frmmain.h"
@@ -117,9 +118,18 @@ void DatabaseCommands::setStatus(const QString &text)
 void DatabaseCommands::getDataBaseList()
 {
     ConnectionState &conn = app().conn;
-    const QString listing = listDbFiles(conn.dbFolder);
+    // The database folder's files, then those beside an installed program.
+    QList<std::pair<QString, QString>> files; // folder, file name
+    QStringList folders{conn.dbFolder};
+    const QString beside = notebookFolderBesideProgram();
+    if (!beside.isEmpty())
+        folders.append(beside);
+    for (const QString &folder : std::as_const(folders))
+        for (const QString &file :
+             listDbFiles(folder).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            files.append({folder, file});
     QMenu *data = m_window.mnu_dbfPopUp;
-    if (listing.isEmpty()) {
+    if (files.isEmpty()) {
         data->setEnabled(false);
         data->menuAction()->setEnabled(false);
         return;
@@ -133,8 +143,8 @@ void DatabaseCommands::getDataBaseList()
     mnu_availdb.first()->setEnabled(false);
 
     int n = 0;
-    for (const QString &file : listing.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-        const QString path = joinPath(conn.dbFolder, file);
+    for (const auto &[folder, file] : std::as_const(files)) {
+        const QString path = joinPath(folder, file);
         const QString connString = connStringForFile(path, conn);
         for (const QString &table : getTables(path, conn).split(QLatin1Char('|'))) {
             if (table.isEmpty() || !isSnippetTable(connString, table))

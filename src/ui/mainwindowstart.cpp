@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QRegularExpression>
 
 #include <utility>
 
@@ -35,14 +36,16 @@ void addFromClipboard(frmMain &window, const QString &link)
     insertRecordFromWindow(window, QGuiApplication::clipboard()->text(), link);
 }
 
-// Why the server notebook was not taken at this start, shown once the first
-// search has set the left status pane.
+// Why the notebook of the dbConn setting was not taken at this start (a
+// server that did not answer, a folder), shown once the first search has set
+// the left status pane.
 QString g_startNotice;
 
 } // namespace
 
 void settleDatabase()
 {
+    const ScopedBusyTimeout quick(kStartBusyTimeout);
     DbLocationInput input;
     input.programFolder = app().programFolder;
     input.dbConn = readSetting(Setting::dbConn);
@@ -54,7 +57,9 @@ void settleDatabase()
     input.chinese = app().chinese;
     const DbLocation location = chooseDatabase(input);
     app().conn = location.state;
-    g_startNotice = location.serverMessage;
+    g_startNotice = QStringList{location.serverMessage, location.settingProblem}
+                        .filter(QRegularExpression(QStringLiteral(".")))
+                        .join(u' ');
     // Only the first start settles the database, so nothing is compacting.
     removeCompactionLeftovers(app().programFolder, dataSourceOf(app().conn.connString));
     if (!location.creationMessage.isEmpty())
@@ -67,11 +72,19 @@ void initialiseMainWindow(frmMain &window, const QStringList &arguments,
     WindowCommands &commands = WindowCommands::attach(window);
     TitleList &list = commands.titleList();
     list.setOrderByTitle(readSettingIsOne(Setting::obTitle));
-    if (!list.getFieldList())
-        return;
-    list.getRecSet();
-    if (!g_startNotice.isEmpty())
-        window.ucStatusLeft->setCaption(std::exchange(g_startNotice, QString()));
+    {
+        // A notebook locked by another program: the window shows at once
+        // and says so; the search reads the table once the lock is gone.
+        const ScopedBusyTimeout quick(kStartBusyTimeout);
+        if (!list.getFieldList())
+            return;
+        list.getRecSet();
+    }
+    const QStringList notes =
+        QStringList{std::exchange(g_startNotice, QString()), installedCopyNote()}.filter(
+            QRegularExpression(QStringLiteral(".")));
+    if (!notes.isEmpty())
+        window.ucStatusLeft->setCaption(notes.join(u' '));
     if (window.state().digestMissing)
         commands.fillMissingDigests();
 

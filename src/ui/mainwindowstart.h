@@ -17,6 +17,10 @@ class frmMain;
 // reported in a message box; the run goes on with its name.
 void settleDatabase();
 
+// How long a statement waits for another program's lock while the window
+// starts: a notebook locked elsewhere must not keep the window from showing.
+inline constexpr int kStartBusyTimeout = 150;
+
 // The window's first search, in the order of its initialisation: Order by
 // Title from the settings, the table's columns, the search, the missing
 // digests, then this start's command line (arguments without the program).

@@ -5,6 +5,7 @@
 #include "browse/recorddisplay_ui.h"
 #include "browse/titlelist_ui.h"
 #include "startup/settingskeys.h"
+#include "store/engine.h"
 #include "ui/databasecommands.h"
 #include "ui/frmmain.h"
 #include "ui/mainwindowstart.h"
@@ -15,6 +16,8 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+
+#include <optional>
 
 namespace zettors
 {
@@ -32,6 +35,9 @@ void run(const std::function<void()> &step)
 
 void initialiseWindow(frmMain &window, const InitialisationSteps &steps)
 {
+    // The menus look at every notebook of the folder; one locked by another
+    // program must not keep the window from showing.
+    std::optional<ScopedBusyTimeout> quick(std::in_place, kStartBusyTimeout);
     MenuTree &tree = MenuTree::attach(window);
     DatabaseCommands &database = tree.database();
     TitleList &list = tree.commands().titleList();
@@ -74,6 +80,8 @@ void initialiseWindow(frmMain &window, const InitialisationSteps &steps)
     // 11. Captions in the language of the run.
     tree.applyCaptions();
 
+    quick.reset();
+
     // 12. The table's columns; when they could be read, the first search, the
     //     missing digests and the command line.
     initialiseMainWindow(window, steps.arguments, steps.importArguments);
@@ -84,6 +92,15 @@ void initialiseWindow(frmMain &window, const InitialisationSteps &steps)
 
     // 15. The regular-expression submenu.
     run(steps.buildRegExMenu);
+}
+
+bool openMainWindow(frmMain &window, const InitialisationSteps &steps)
+{
+    initialiseWindow(window, steps);
+    if (window.isUnloaded())
+        return false;
+    window.show();
+    return true;
 }
 
 } // namespace zettors

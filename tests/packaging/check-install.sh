@@ -56,6 +56,7 @@ done
 # --version and --help need no display and start no window.
 got=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$usr/bin/zettors" --version)
 [ "$got" = "zettors $version" ] || fail "--version printed: $got"
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$usr/bin/zettors" --help | grep -q '^Usage: zettors' ||
-  fail "--help printed no usage"
+# Read whole before matching: grep -q closing the pipe early would break it under pipefail.
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$usr/bin/zettors" --help)
+grep -q '^Usage: zettors' <<<"$help" || fail "--help printed no usage"
 echo "install layout ok"

@@ -50,7 +50,9 @@ got=$(env -u DISPLAY -u WAYLAND_DISPLAY zettors --version)
 [ "$got" = "zettors $version" ] || fail "zettors --version printed: $got"
 out=$(desktop-file-validate /usr/share/applications/zettors.desktop 2>&1) || fail "$out"
 [ -z "$out" ] || fail "desktop-file-validate: $out"
-dpkg-deb -c "$deb" | grep -q '\./usr/share/man/man1/zettors\.1\.gz$' || fail "the package holds no man page"
+# Listed into a variable first: grep -q closing the pipe early would kill dpkg-deb's tar.
+contents=$(dpkg-deb -c "$deb")
+grep -q '\./usr/share/man/man1/zettors\.1\.gz$' <<<"$contents" || fail "the package holds no man page"
 # Slim container images tell dpkg to leave man pages out; elsewhere man finds it.
 if [ -e /usr/share/man/man1/zettors.1.gz ]; then
   [ "$(man -w zettors)" = /usr/share/man/man1/zettors.1.gz ] || fail "man zettors finds no page"

@@ -32,6 +32,10 @@ bool passesAsUnprivilegedUser(const char *testFunction, QString &output)
     // The child's own temporary folders must be its own to write.
     environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
     environment.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+    // The parent's folders are root's; the child's test environment sets its own.
+    for (const char *variable :
+         {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        environment.remove(QString::fromLatin1(variable));
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setWorkingDirectory(folder.path());
@@ -49,7 +53,8 @@ bool passesAsUnprivilegedUser(const char *testFunction, QString &output)
     // A child that skipped would prove nothing.
     const QRegularExpression passed(
         QStringLiteral("PASS   : \\w+::%1\\(")
-            .arg(QRegularExpression::escape(QString::fromLatin1(testFunction))));
+            .arg(
+                QRegularExpression::escape(QString::fromLatin1(testFunction).section(u':', 0, 0))));
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
            !output.contains(QLatin1String("SKIP   : ")) && output.contains(passed);
 }

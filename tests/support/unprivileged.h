@@ -10,7 +10,8 @@ namespace zettors::test
 // runs the same test function again in a child process as the unprivileged
 // user "nobody" (setpriv) and passes only when that run passes. The child
 // makes its own temporary folders. Returns true when the child passed;
-// output receives what it printed.
+// output receives what it printed. "function:row" runs one row of a data-driven
+// test.
 bool passesAsUnprivilegedUser(const char *testFunction, QString &output);
 
 } // namespace zettors::test
