@@ -72,6 +72,23 @@ public:
         return *m_window;
     }
 
+    // Start-up as the program does it: the window is initialised with this
+    // command line and shown, unless it was closed meanwhile (then false).
+    bool start(const QStringList &arguments)
+    {
+        m_window = std::make_unique<frmMain>();
+        m_status = new StatusRecorder(m_window->ucStatusLeft);
+        m_imports = &ImportCommands::attach(*m_window);
+        m_exports = &ExportWiring::attach(*m_window);
+        InitialisationSteps steps;
+        steps.arguments = arguments;
+        steps.importArguments = [this](const FirstStartPlan &plan) {
+            m_imports->carryOutCommandLine(plan);
+        };
+        m_window->resize(900, 600);
+        return openMainWindow(*m_window, steps);
+    }
+
     SnippetFixture &db() { return m_db; }
     frmMain &window() const { return *m_window; }
     ImportCommands &imports() const { return *m_imports; }

@@ -2,12 +2,19 @@
 // folders, saves edited records, removes duplicates or compacts the file, 50
 // times for each of those, and opens the database after every kill: the file
 // must exist, pass the integrity check and hold every change the child had
-// reported as committed.
+// reported as committed. A folder import is also killed 20 times in the real
+// program, started with /import.
 //
 // The same executable is the child: started with --harness-child it repeats
 // one kind of work until it is killed. It appends a line to a progress file
 // before a unit of work starts ("pending") and another once the work has
-// returned successfully ("done"); only the second kind is a promise.
+// returned successfully ("done"); only the second kind is a promise. With
+// ZETTORS_RUN_PROGRAM set, a copy of it runs the program itself.
+//
+// While a folder import runs, the parent reads the table now and then with a
+// connection of its own: every imported record it has seen was committed and
+// must outlive the kill, and what an unfinished import left is the files up
+// to some point of its walk, each of them whole.
 //
 // Kill moments come from a fixed seed, printed at the start; set
 // ZETTORS_CRASH_SEED to replay another one.
@@ -20,9 +27,13 @@
 #include "store/maintenance.h"
 #include "store/records.h"
 #include "support/testenvironment.h"
+#include "transfer/clsfolderscan.h"
 #include "transfer/importer.h"
+#include "ui/program.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,10 +52,13 @@ namespace
 {
 
 constexpr int kKills = 50;
+constexpr int kProgramKills = 20;
 constexpr quint32 kDefaultSeed = 20260518u;
 const char *const kTable = "Memo";
-constexpr int kFilesPerFolder = 6;
+constexpr int kFilesPerFolder = 60;
+constexpr int kFilesPerProgramFolder = 3000;
 constexpr int kSavedRecords = 12;
+constexpr char kRunProgram[] = "ZETTORS_RUN_PROGRAM";
 
 // ---- the child ---------------------------------------------------------
 
@@ -83,9 +97,15 @@ QString importedText(int run, int round, int file)
     return QStringLiteral("import run %1 round %2 file %3").arg(run).arg(round).arg(file);
 }
 
-// Each round is a fresh folder of text files imported in one transaction.
+QString programText(int run, int file)
+{
+    return QStringLiteral("program run %1 file %2").arg(run).arg(file);
+}
+
+// Each round is a fresh folder of text files, imported a few files a slice.
 int childImport(const ConnectionState &conn, const QString &work, Progress &progress, int run)
 {
+    Importer::setSliceMilliseconds(2);
     for (int round = 0;; ++round) {
         const QString folder = QStringLiteral("%1/import-%2-%3").arg(work).arg(run).arg(round);
         QDir().mkpath(folder);
@@ -290,6 +310,11 @@ private slots:
         runScenario(QStringLiteral("import"), [this](int run) { checkImport(run); });
     }
 
+    void killedFolderImportInTheProgram()
+    {
+        runScenario(QStringLiteral("program"), [this](int run) { checkProgramImport(run); });
+    }
+
     void killedSave()
     {
         runScenario(QStringLiteral("save"), [this](int run) { checkSave(run); });
@@ -309,11 +334,26 @@ private:
     template <typename Check> void runScenario(const QString &scenario, Check check)
     {
         TestEnvironment env;
-        m_dbPath = env.path(QStringLiteral("crash.mdb"));
+        const bool program = scenario == QLatin1String("program");
+        m_dbPath =
+            env.path(program ? QStringLiteral("prog/Zettors.mdb") : QStringLiteral("crash.mdb"));
         m_progressPath = env.path(QStringLiteral("progress.txt"));
         m_work = env.path(QStringLiteral("work"));
         QVERIFY(QDir().mkpath(m_work));
-        QVERIFY(makeSnippetDatabase(m_dbPath, QString::fromLatin1(kTable), m_conn));
+        m_seen.clear();
+        m_seenUpTo = 0;
+        m_partial = 0;
+        QString programFile;
+        if (program) {
+            // A portable copy of the program: its database and files lie
+            // beside it. The first start makes the database.
+            programFile = env.portableFolder(QStringLiteral("prog")) + QStringLiteral("/zettors");
+            QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), programFile));
+            m_conn = {};
+            m_conn.connString = connStringFor(m_dbPath);
+        } else {
+            QVERIFY(makeSnippetDatabase(m_dbPath, QString::fromLatin1(kTable), m_conn));
+        }
         if (scenario == QLatin1String("save")) {
             for (int k = 1; k <= kSavedRecords; ++k)
                 QCOMPARE(plantRow(m_conn, {QStringLiteral("t%1").arg(k),
@@ -324,28 +364,61 @@ private:
                                            {}}),
                          qint64(k));
         }
+        const bool importing = program || scenario == QLatin1String("import");
         QRandomGenerator random(m_seed ^ quint32(qHash(scenario)));
         QElapsedTimer timer;
         timer.start();
         m_inFlight = 0;
-        for (int run = 0; run < kKills; ++run) {
+        const int kills = program ? kProgramKills : kKills;
+        for (int run = 0; run < kills; ++run) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--harness-child"), scenario, m_dbPath, m_progressPath,
-                         m_work, QString::number(run)});
+            if (program) {
+                const QString folder = programFolder(run);
+                for (int k = 0; k < kFilesPerProgramFolder; ++k)
+                    writeFile(QStringLiteral("%1/note %2.txt").arg(folder).arg(k),
+                              programText(run, k));
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert(QString::fromLatin1(kRunProgram), QStringLiteral("1"));
+                child.setProcessEnvironment(environment);
+                child.start(programFile, {QStringLiteral("/import"), folder});
+            } else {
+                child.start(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("--harness-child"), scenario, m_dbPath, m_progressPath,
+                             m_work, QString::number(run)});
+            }
             QVERIFY2(child.waitForStarted(5000), qPrintable(child.errorString()));
-            const int delay = 50 + int(random.bounded(250));
             // Waiting for the end rather than sleeping notices a child that
             // gave up early.
-            QVERIFY2(!child.waitForFinished(delay),
-                     qPrintable(QStringLiteral("%1 child %2 ended early with exit code %3")
-                                    .arg(scenario)
-                                    .arg(run)
-                                    .arg(child.exitCode())));
+            bool ended = false;
+            if (program) {
+                // The program starts up first; the kill comes once the first
+                // slice of its import is stored, during the second or so
+                // the import takes.
+                const QString mark = programText(run, 0).section(u' ', 0, 3);
+                const QDeadlineTimer startUp(20000);
+                while (!ended && !startUp.hasExpired() && !m_seenMark.startsWith(mark)) {
+                    ended = child.waitForFinished(10);
+                    if (!ended)
+                        lookAtImportedRecords();
+                }
+            }
+            const int delay = program ? int(random.bounded(500)) : 50 + int(random.bounded(250));
+            const QDeadlineTimer deadline(delay);
+            while (!ended && !deadline.hasExpired()) {
+                ended = child.waitForFinished(importing ? 20 : delay);
+                if (importing && !ended)
+                    lookAtImportedRecords();
+            }
+            QVERIFY2(!ended, qPrintable(QStringLiteral("%1 child %2 ended early with exit code %3")
+                                            .arg(scenario)
+                                            .arg(run)
+                                            .arg(child.exitCode())));
             ::kill(pid_t(child.processId()), SIGKILL);
             QVERIFY(child.waitForFinished(5000));
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            if (program && !QFileInfo::exists(m_dbPath))
+                continue; // killed before the program had made its database
             checkFile();
             if (QTest::currentTestFailed())
                 return;
@@ -354,9 +427,124 @@ private:
                 return;
         }
         qInfo("%s: %d kills in %lld ms, %d of them during the operation itself",
-              qPrintable(scenario), kKills, timer.elapsed(), m_inFlight);
+              qPrintable(scenario), kills, timer.elapsed(), m_inFlight);
         // Kills that only ever hit the set-up would test nothing.
         QVERIFY2(m_inFlight > 0, "no kill landed inside the operation");
+        if (importing) {
+            qInfo("%s: %d kills left an import part way, %lld imported records seen before "
+                  "their kill",
+                  qPrintable(scenario), m_partial, qint64(m_seen.size()));
+            // An import that commits only at its end is never found part way.
+            QVERIFY2(m_partial > 0, "no kill found an import stored part way");
+        }
+    }
+
+    QString programFolder(int run) const
+    {
+        return QStringLiteral("%1/program-%2").arg(m_work).arg(run);
+    }
+
+    static void writeFile(const QString &path, const QString &text)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+            qWarning("cannot write %s", qPrintable(path));
+    }
+
+    // The program's database names its table itself.
+    QString tableOf(Connection &db) const
+    {
+        if (!m_conn.table.isEmpty())
+            return m_conn.table;
+        const QStringList tables = db.tables();
+        return tables.isEmpty() ? QString() : tables.first();
+    }
+
+    // Reads, on a connection of its own, the records added since the last
+    // look: whatever another connection can read is committed.
+    void lookAtImportedRecords()
+    {
+        if (!QFileInfo::exists(m_dbPath))
+            return;
+        // Never in the child's way: a look that finds the file locked is
+        // skipped.
+        const int busyBefore = Connection::busyTimeout();
+        Connection::setBusyTimeout(0);
+        Connection db(connStringFor(m_dbPath));
+        Connection::setBusyTimeout(busyBefore);
+        if (!db.isOpen())
+            return;
+        const QString table = tableOf(db);
+        if (table.isEmpty())
+            return;
+        Statement rows(db,
+                       QStringLiteral("SELECT ID, ZTTEXT FROM %1 WHERE ID > ? ORDER BY ID")
+                           .arg(quoteIdentifier(table)),
+                       {m_seenUpTo});
+        while (rows.next()) {
+            m_seenUpTo = std::max(m_seenUpTo, rows.integer(0));
+            m_seenMark = rows.text(1);
+            m_seen.insert(m_seenMark);
+        }
+    }
+
+    // A folder import after a kill: every record seen before the kill is
+    // there, and the files stored are the first ones of the folder's walk,
+    // each whole. `present` gets how many of them are stored.
+    void checkImportedFolder(int run, const QString &folder, const QSet<QString> &stored,
+                             bool finished, int &present)
+    {
+        clsFolderScan scan;
+        scan.setFullPath(true);
+        scan.ScanFolder(folder);
+        QStringList walk;
+        for (const QString &path : scan.Files()) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                walk.append(QString::fromUtf8(file.readAll()));
+        }
+        present = 0;
+        while (present < walk.size() && stored.contains(walk.at(present)))
+            ++present;
+        for (int k = present; k < walk.size(); ++k) {
+            QVERIFY2(!stored.contains(walk.at(k)),
+                     qPrintable(QStringLiteral("kill %1: %2 holds file %3 of its walk without "
+                                               "file %4")
+                                    .arg(run)
+                                    .arg(folder)
+                                    .arg(k)
+                                    .arg(present)));
+        }
+        if (finished)
+            QVERIFY2(present == walk.size(),
+                     qPrintable(QStringLiteral("kill %1: import of %2 reported done, %3 of its "
+                                               "%4 records present")
+                                    .arg(run)
+                                    .arg(folder)
+                                    .arg(present)
+                                    .arg(walk.size())));
+    }
+
+    // Every record seen committed outlived the kill.
+    void checkSeenRecords(int run, const QSet<QString> &stored)
+    {
+        for (const QString &text : std::as_const(m_seen))
+            QVERIFY2(stored.contains(text),
+                     qPrintable(QStringLiteral("kill %1: \"%2\" was committed and is gone")
+                                    .arg(run)
+                                    .arg(text)));
+    }
+
+    QSet<QString> storedTexts()
+    {
+        QSet<QString> texts;
+        Connection db(connStringFor(m_dbPath));
+        Statement query(db,
+                        QStringLiteral("SELECT ZTTEXT FROM %1").arg(quoteIdentifier(tableOf(db))));
+        while (query.next())
+            texts.insert(query.text(0));
+        return texts;
     }
 
     static QString initialText(int k) { return QStringLiteral("planted record %1").arg(k); }
@@ -393,35 +581,42 @@ private:
     void checkImport(int run)
     {
         const QList<QStringList> lines = readProgress(m_progressPath);
-        QSet<QString> texts;
-        for (const StoredRow &row : storedRows())
-            texts.insert(row.text);
+        const QSet<QString> stored = storedTexts();
+        checkSeenRecords(run, stored);
+        QSet<QString> finished;
         for (const QStringList &line : lines) {
-            if (line.size() != 3)
-                continue;
-            const int r = line.at(1).toInt(), round = line.at(2).toInt();
-            int present = 0;
-            for (int k = 0; k < kFilesPerFolder; ++k)
-                present += texts.contains(importedText(r, round, k)) ? 1 : 0;
-            if (line.at(0) == QLatin1String("F"))
-                QVERIFY2(present == kFilesPerFolder,
-                         qPrintable(QStringLiteral("kill %1: import %2/%3 reported done, %4 of "
-                                                   "its records present")
-                                        .arg(run)
-                                        .arg(r)
-                                        .arg(round)
-                                        .arg(present)));
-            else // one transaction: the folder is in whole or not at all
-                QVERIFY2(present == 0 || present == kFilesPerFolder,
-                         qPrintable(QStringLiteral("kill %1: unfinished import %2/%3 left %4 "
-                                                   "records")
-                                        .arg(run)
-                                        .arg(r)
-                                        .arg(round)
-                                        .arg(present)));
+            if (line.size() == 3 && line.at(0) == QLatin1String("F"))
+                finished.insert(line.at(1) + u' ' + line.at(2));
         }
+        // The rounds of earlier runs were checked after their own kill, and
+        // nothing has touched them since.
+        bool partWay = false;
+        for (const QStringList &line : lines) {
+            if (line.size() != 3 || line.at(0) != QLatin1String("P") || line.at(1).toInt() != run)
+                continue;
+            const QString folder =
+                QStringLiteral("%1/import-%2-%3").arg(m_work, line.at(1), line.at(2));
+            int present = 0;
+            checkImportedFolder(run, folder, stored,
+                                finished.contains(line.at(1) + u' ' + line.at(2)), present);
+            partWay = partWay || (present > 0 && present < kFilesPerFolder);
+        }
+        if (partWay)
+            ++m_partial;
         if (endsPending(lines))
             ++m_inFlight;
+    }
+
+    void checkProgramImport(int run)
+    {
+        const QSet<QString> stored = storedTexts();
+        checkSeenRecords(run, stored);
+        int present = 0;
+        checkImportedFolder(run, programFolder(run), stored, false, present);
+        if (present > 0 && present < kFilesPerProgramFolder) {
+            ++m_inFlight;
+            ++m_partial;
+        }
     }
 
     void checkSave(int run)
@@ -530,10 +725,18 @@ private:
     ConnectionState m_conn;
     QString m_dbPath, m_progressPath, m_work;
     int m_inFlight = 0;
+    QSet<QString> m_seen; // imported records read by the parent while the child ran
+    qint64 m_seenUpTo = 0;
+    QString m_seenMark; // the last of them
+    int m_partial = 0;  // kills after which an import was found part way
 };
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsSet(kRunProgram)) {
+        QApplication application(argc, argv);
+        return runProgram(application);
+    }
     QCoreApplication application(argc, argv);
     const QStringList args = application.arguments();
     if (args.size() == 7 && args.at(1) == QLatin1String("--harness-child"))

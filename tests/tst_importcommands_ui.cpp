@@ -3,6 +3,8 @@
 // start's command line; Esc during a folder import.
 
 #include "importwindow.h"
+#include "support/pipeguard.h"
+#include "support/testfiles.h"
 
 #include "editing/recordcommands_ui.h"
 #include "startup/commandline.h"
@@ -19,6 +21,8 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 using namespace zettors;
 using namespace zettors::test;
@@ -288,7 +292,7 @@ private slots:
         const PromptQuestion &message = w.prompt.asked().first();
         QCOMPARE(message.buttons, PromptButtons::Ok);
         QCOMPARE(message.icon, PromptIcon::Information);
-        QVERIFY2(message.text.endsWith(u')'), qPrintable(message.text));
+        QVERIFY2(message.text.endsWith(")\r\n" + file), qPrintable(message.text));
         QVERIFY(w.titles().isEmpty());
     }
 
@@ -349,7 +353,6 @@ private slots:
         QCOMPARE(w.titles().size(), 2);
         QVERIFY(w.titles().contains(QStringLiteral("c")));
         QVERIFY(w.statusHistory().contains(QStringLiteral("1 of 3 files")));
-        QVERIFY(w.statusHistory().contains(QStringLiteral("3 of 3 files")));
         QCOMPARE(w.status(), QStringLiteral("1 duplicate removed from total 3 records (33.33%)."));
         QVERIFY(!w.imports().isImporting());
     }
@@ -399,6 +402,38 @@ private slots:
         w.prompt.enqueue(PromptAnswer::Yes);
         w.action("mnu_import")->trigger();
         QCOMPARE(w.records().size(), 5);
+    }
+
+    void pipesAreSkippedWhereverTheyComeFrom()
+    {
+        ImportWindow w;
+        w.open();
+        const QString folder = w.makeFolder("with pipe");
+        w.writeFile("with pipe/note.txt", "a note");
+        const QString inFolder = folder + "/pipe.txt";
+        const QString dropped = w.db().path("dropped.txt");
+        const QString handed = w.db().path("handed.docx");
+        for (const QString &pipe : {inFolder, dropped, handed})
+            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        // A reader that opened a pipe would wait for a writer for good; the
+        // guard plays that writer after a while, and the test fails.
+        PipeGuard guard({inFolder, dropped, handed});
+
+        w.prompt.enqueue(PromptAnswer::Yes);
+        std::unique_ptr<QMimeData> data(filesData({folder, dropped}));
+        w.imports().dropData(*data);
+        writeHandOverFile({handed});
+        w.action("mnu_Paste")->trigger();
+
+        QVERIFY2(guard.released().isEmpty(), qPrintable(guard.released().join(", ")));
+        QCOMPARE(w.records(), QStringList{"note|a note|" + folder + "/note.txt"});
+        QStringList log = logMessages();
+        log.sort();
+        QStringList expected;
+        for (const QString &pipe : {inFolder, dropped, handed})
+            expected.append("File can't not be retrieved: " + pipe);
+        expected.sort();
+        QCOMPARE(log, expected);
     }
 
     void pasteNewImportsTheHandOverFile()

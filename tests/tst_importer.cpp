@@ -1,18 +1,31 @@
 #include "officefixtures.h"
 #include "snippetfixture.h"
 #include "startup/appstate.h"
+#include "startup/filehelpers.h"
 #include "startup/settings.h"
 #include "startup/settingskeys.h"
+#include "support/enginefaults.h"
+#include "support/pipeguard.h"
 #include "support/testfiles.h"
+#include "transfer/docxreader.h"
 #include "transfer/importer.h"
+#include "transfer/mhtreader.h"
+#include "transfer/officeconverter.h"
 #include "transfer/textcodec.h"
+#include "transfer/xlsxreader.h"
 
 #include <QDir>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 
-#include <memory>
-
+#include <cstring>
 #include <iconv.h>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace zettors;
 using namespace zettors::test;
@@ -453,8 +466,10 @@ private slots:
         QCOMPARE(result.records, 5);
         QVERIFY(window.questions.isEmpty()); // no questions in a folder import
         QVERIFY(window.listed.isEmpty());    // nor list items one by one
+        // Once before each slice of files.
         QCOMPARE(window.progress.first(), QString("1 of 8 files"));
-        QCOMPARE(window.progress.last(), QString("8 of 8 files"));
+        for (const QString &text : std::as_const(window.progress))
+            QVERIFY(text.endsWith(" of 8 files"));
         QCOMPARE(window.removals.size(), 1);
         QCOMPARE(window.removals[0].removed, 1);
         QCOMPARE(window.removals[0].total, 5);
@@ -487,14 +502,17 @@ private slots:
         callbacks.progress = [&](int done, int, const QString &) {
             QVERIFY(running->isRunning());
             QCOMPARE(done, calls);
-            if (++calls == 3) {
-                // One transaction: nothing is visible to other connections yet.
-                QCOMPARE(m_db->count(), 0);
+            // Every slice is committed before the window's turn: other
+            // connections see the files before it, and may write.
+            QCOMPARE(m_db->count(), calls);
+            if (++calls == 3)
                 running->abort(); // from the window, before the third file
-            }
         };
         Importer importer(m_db->conn(), path("z.ini"), callbacks);
         running = &importer;
+        const int sliceBefore = Importer::sliceMilliseconds();
+        const auto restore = qScopeGuard([=] { Importer::setSliceMilliseconds(sliceBefore); });
+        Importer::setSliceMilliseconds(0); // a slice a file
         const FolderImportResult result = importer.importFolder(root);
         QVERIFY(result.aborted);
         QCOMPARE(result.imported, 2);
@@ -652,12 +670,199 @@ private slots:
         Importer importer(noTable, path("z.ini"), window.callbacks());
         importer.importFile(path("f/a.txt"), true, true);
         QCOMPARE(window.failures.size(), 1);
-        QVERIFY(window.failures[0].endsWith(")"));
+        QVERIFY(window.failures[0].startsWith("no such table: Missing ("));
+        QVERIFY2(window.failures[0].endsWith(")\r\n" + path("f/a.txt")),
+                 qPrintable(window.failures[0]));
         QVERIFY(window.listed.isEmpty());
         window.failures.clear();
+        // A table that is gone fails every file alike: the folder import
+        // stops at its first file and says so once.
         const FolderImportResult result = importer.importFolder(path("f"));
         QCOMPARE(result.records, 0);
-        QCOMPARE(window.failures.size(), 2);
+        QVERIFY(result.stopped);
+        QCOMPARE(result.imported, 0);
+        QCOMPARE(window.failures.size(), 1);
+        QVERIFY(window.failures[0].endsWith("\r\n" + result.stop.path));
+    }
+
+    void aFailedFileCostsNoOtherFile_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("sliceMilliseconds");
+        QTest::addColumn<bool>("stops");
+        // One slice for the whole folder, so the failure falls among files
+        // of the same transaction; then one slice a file.
+        for (const int slice : {60000, 0}) {
+            const QByteArray suffix = slice ? " in one slice" : " a slice a file";
+            QTest::newRow("a refused file" + suffix) << kFaultRefused << slice << false;
+            QTest::newRow("a full disk" + suffix) << kFaultFull << slice << true;
+            // The engine ends the whole transaction by itself.
+            QTest::newRow("an I/O error" + suffix) << kFaultIo << slice << true;
+        }
+    }
+    void aFailedFileCostsNoOtherFile()
+    {
+        QFETCH(int, code);
+        QFETCH(int, sliceMilliseconds);
+        QFETCH(bool, stops);
+        const int sliceBefore = Importer::sliceMilliseconds();
+        const auto restore = qScopeGuard([=] { Importer::setSliceMilliseconds(sliceBefore); });
+        Importer::setSliceMilliseconds(sliceMilliseconds);
+        registerFaultFunction();
+        const QString root = path("ten");
+        for (int i = 0; i < 10; ++i)
+            makeFile(root + QString("/f%1.txt").arg(i), "text " + QByteArray::number(i));
+        // Refused: the file with "text 4"; full or failing: the fifth insert
+        // and every one after it, whichever file that is.
+        m_db->exec(code == kFaultRefused ? failInsertOfText("Memo", "text 4", code)
+                                         : failInsertsFromRow("Memo", 4, code));
+        Window window;
+        Importer importer(m_db->conn(), path("z.ini"), window.callbacks());
+        const FolderImportResult result = importer.importFolder(root);
+
+        QSet<QString> stored;
+        for (const Row &row : rows(m_db->conn()))
+            stored.insert(row.link);
+        QCOMPARE(window.failures.size(), 1);
+        QCOMPARE(result.stopped, stops);
+        if (stops) {
+            // The four files stored before the disk filled up stay; the
+            // import ends at the fifth, and says which.
+            QCOMPARE(stored.size(), 4);
+            QCOMPARE(result.records, 4);
+            QCOMPARE(result.imported, 4);
+            QVERIFY(!stored.contains(result.stop.path));
+            QVERIFY(result.stop.path.startsWith(root + "/f"));
+            QCOMPARE(result.stop.error.number, qint64(code));
+            QVERIFY2(window.failures[0].endsWith(")\r\n" + result.stop.path),
+                     qPrintable(window.failures[0]));
+        } else {
+            QCOMPARE(stored.size(), 9);
+            QVERIFY(!stored.contains(root + "/f4.txt"));
+            QCOMPARE(result.records, 9);
+            QCOMPARE(result.imported, 10);
+            QVERIFY2(window.failures[0].endsWith(")\r\n" + root + "/f4.txt"),
+                     qPrintable(window.failures[0]));
+        }
+        // What was stored is whole: the table passes its check.
+        Connection db(m_db->conn().connString);
+        Statement check(db, "PRAGMA integrity_check");
+        QVERIFY(check.next());
+        QCOMPARE(check.text(0), QString("ok"));
+    }
+
+    void aWorkbookIsStoredWholeOrNotAtAll()
+    {
+        const QByteArray cell = "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>";
+        const QByteArray end = "</t></is></c></row></sheetData>";
+        const QString root = path("books");
+        QDir().mkpath(root);
+        QVERIFY(writeXlsx(root + "/refused.xlsx",
+                          {{"Sheet1", cell + "kept?" + end}, {"Sheet2", cell + "refused" + end}}));
+        QVERIFY(writeXlsx(root + "/fine.xlsx",
+                          {{"Sheet1", cell + "one" + end}, {"Sheet2", cell + "two" + end}}));
+        makeFile(root + "/note.txt", "a note");
+        registerFaultFunction();
+        m_db->exec(failInsertOfText("Memo", "refused", kFaultRefused));
+        Window window;
+        Importer importer(m_db->conn(), path("z.ini"), window.callbacks());
+        const FolderImportResult result = importer.importFolder(root);
+        QStringList texts;
+        for (const Row &row : rows(m_db->conn()))
+            texts.append(row.text);
+        texts.sort();
+        // The refused workbook's first sheet went with its second.
+        QCOMPARE(texts, QStringList({"a note", "one", "two"}));
+        QCOMPARE(window.failures.size(), 1);
+        QVERIFY(window.failures[0].endsWith("\r\n" + root + "/refused.xlsx"));
+        QVERIFY(!result.stopped);
+    }
+
+    void otherWritersGetTheirTurnBetweenSlices()
+    {
+        const QString root = path("slices");
+        for (int i = 0; i < 4; ++i)
+            makeFile(root + QString("/f%1.txt").arg(i), "text " + QByteArray::number(i));
+        const int sliceBefore = Importer::sliceMilliseconds();
+        const auto restore = qScopeGuard([=] { Importer::setSliceMilliseconds(sliceBefore); });
+        Importer::setSliceMilliseconds(0);
+        const int busyBefore = Connection::busyTimeout();
+        const auto restoreBusy = qScopeGuard([=] { Connection::setBusyTimeout(busyBefore); });
+        Window window;
+        ImportCallbacks callbacks = window.callbacks();
+        QStringList writes;
+        callbacks.progress = [&](int done, int, const QString &) {
+            // Another writer that will not wait at all gets the lock.
+            Connection::setBusyTimeout(0);
+            Connection other(m_db->conn().connString);
+            const bool wrote =
+                other.begin() &&
+                other.exec("INSERT INTO Memo (ZTHEAD, ZTTEXT, ZTDATE) VALUES ('w', ?, "
+                           "'2024-01-01 00:00:00')",
+                           {QString("written before file %1").arg(done)}) &&
+                other.commit();
+            writes.append(wrote ? "stored" : other.error().description);
+            Connection::setBusyTimeout(busyBefore);
+        };
+        Importer importer(m_db->conn(), path("z.ini"), callbacks);
+        const FolderImportResult result = importer.importFolder(root);
+        QCOMPARE(writes, QStringList({"stored", "stored", "stored", "stored"}));
+        QCOMPARE(result.records, 4);
+        QCOMPARE(m_db->count(), 8);
+    }
+
+    void pipesSocketsAndDevicesAreNeverOpened()
+    {
+        const QString root = path("special");
+        makeFile(root + "/plain.txt", "plain");
+        const QString fifos[] = {root + "/pipe.txt", root + "/pipe.docx", root + "/pipe.xlsx",
+                                 root + "/pipe.mht", root + "/pipe.doc",  root + "/pipe.xls"};
+        for (const QString &fifo : fifos)
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString socket = root + "/socket.txt";
+        {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(socket);
+            QVERIFY(size_t(name.size()) < sizeof(address.sun_path));
+            std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+            QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+            ::close(fd);
+        }
+        // A link to a device, under a name the import reads.
+        QVERIFY(QFile::link("/dev/zero", root + "/zero.txt"));
+        // Should anything open a pipe, the guard opens its other end after a
+        // while, so the test fails instead of hanging.
+        PipeGuard guard({fifos[0], fifos[1], fifos[2], fifos[3], fifos[4], fifos[5]});
+
+        Window window;
+        Importer importer(m_db->conn(), path("z.ini"), window.callbacks());
+        const FolderImportResult result = importer.importFolder(root);
+        QVERIFY2(guard.released().isEmpty(), qPrintable(guard.released().join(", ")));
+        QCOMPARE(result.records, 1);
+        QCOMPARE(rows(m_db->conn()).first().text, QString("plain"));
+        QStringList expected;
+        for (const QString &fifo : fifos)
+            expected.append("File can't not be retrieved: " + fifo);
+        expected.append("File can't not be retrieved: " + socket);
+        expected.append("File can't not be retrieved: " + root + "/zero.txt");
+        expected.sort();
+        QStringList log = logMessages();
+        log.sort();
+        QCOMPARE(log, expected);
+
+        // Each reader on its own refuses them too.
+        guard.restart();
+        QCOMPARE(readDocx(fifos[1]).error.number, kReadFileAccess);
+        QCOMPARE(readXlsx(fifos[2]).error.number, kReadFileAccess);
+        QCOMPARE(readMht(fifos[3]).error.number, kReadFileAccess);
+        QCOMPARE(OfficeConverter::documentText(fifos[4]).error.number, kReadFileAccess);
+        QCOMPARE(OfficeConverter::workbookText(fifos[5]).error.number, kReadFileAccess);
+        int encoding = EncodingDetect;
+        QCOMPARE(readTextFile(fifos[0], encoding), QString());
+        QCOMPARE(getFileSize(fifos[0]), 0);
+        QVERIFY2(guard.released().isEmpty(), qPrintable(guard.released().join(", ")));
     }
 
     void windowTexts()

@@ -1,6 +1,8 @@
 // The whole start-up road with real processes: a first start that imports a
 // folder given after /import, and a second start whose relative path reaches
-// the running instance through the hand-over file and Paste New.
+// the running instance through the hand-over file and Paste New; and a second
+// start with /add while the first one imports a large folder, in an X server
+// of the test's own (only there do two processes share a clipboard).
 //
 // The test executable doubles as the program: with ZETTORS_RUN_PROGRAM set it
 // runs the program's entry point instead of the tests. A copy of it in a
@@ -16,6 +18,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTest>
 
@@ -70,8 +73,8 @@ private slots:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 
-        // The folder was imported twice and its duplicates removed; the
-        // handed-over file came in with its full path.
+        // The folder was imported once; the handed-over file came in with
+        // its full path.
         QTRY_COMPARE_WITH_TIMEOUT(records(database), expected, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(folder + "/snippet.tmp"), 5000);
         QCOMPARE(first.state(), QProcess::Running);
@@ -80,7 +83,102 @@ private slots:
         QVERIFY(first.waitForFinished(10000));
     }
 
+    void addFromASecondStartDuringAFolderImport()
+    {
+        test::TestEnvironment env;
+        const QString folder = env.portableFolder("prog");
+        const QString program = folder + "/zettors";
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        constexpr int kFiles = 6000;
+        for (int i = 0; i < kFiles; ++i)
+            test::writeTestFile(env.path(QStringLiteral("big/d%1/n%2.txt").arg(i / 500).arg(i)),
+                                "note number " + QByteArray::number(i));
+
+        QProcess xserver;
+        xserver.start("Xvfb",
+                      {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        QVERIFY2(xserver.waitForStarted(5000), qPrintable(xserver.errorString()));
+        QByteArray display;
+        for (QDeadlineTimer until(10000); !display.endsWith('\n') && !until.hasExpired();) {
+            xserver.waitForReadyRead(100);
+            display += xserver.readAllStandardOutput();
+        }
+        QVERIFY2(display.endsWith('\n'), "the X server gave no display number");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kRunProgram, "1");
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("DISPLAY", ":" + QString::fromLatin1(display.trimmed()));
+        environment.remove("XDG_ACTIVATION_TOKEN");
+        environment.remove("DESKTOP_STARTUP_ID");
+
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.start(program, {"/import", env.path("big")});
+        QVERIFY(first.waitForStarted());
+        const QString database = folder + "/Zettors.mdb";
+        // Under way once its first slice is stored.
+        QTRY_VERIFY_WITH_TIMEOUT(!texts(database).isEmpty(), 30000);
+
+        // Text on the X clipboard, served by xclip until it is ended.
+        const QString snippet = QStringLiteral("snippet handed over during the import");
+        QProcess clipboard;
+        clipboard.setProcessEnvironment(environment);
+        clipboard.start("xclip", {"-quiet", "-selection", "clipboard"});
+        QVERIFY2(clipboard.waitForStarted(5000), qPrintable(clipboard.errorString()));
+        clipboard.write(snippet.toUtf8());
+        clipboard.closeWriteChannel();
+        QTRY_COMPARE_WITH_TIMEOUT(clipboardText(environment), snippet, 10000);
+
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(program, {"/add", "the link"});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 0);
+        // The hand-over came while the import was still going.
+        QVERIFY(!texts(database).contains("note number " + QString::number(kFiles - 1)));
+
+        QTRY_COMPARE_WITH_TIMEOUT(texts(database).size(), kFiles + 1, 60000);
+        QCOMPARE(texts(database).value(snippet), QStringLiteral("the link"));
+        QCOMPARE(first.state(), QProcess::Running);
+
+        first.terminate();
+        QVERIFY(first.waitForFinished(10000));
+        clipboard.kill();
+        clipboard.waitForFinished(5000);
+        xserver.terminate();
+        xserver.waitForFinished(5000);
+    }
+
 private:
+    // What xclip reads from the X clipboard.
+    static QString clipboardText(const QProcessEnvironment &environment)
+    {
+        QProcess reader;
+        reader.setProcessEnvironment(environment);
+        reader.start("xclip", {"-o", "-selection", "clipboard"});
+        if (!reader.waitForFinished(5000))
+            return {};
+        return QString::fromUtf8(reader.readAllStandardOutput());
+    }
+
+    // Every record's text with its link.
+    static QHash<QString, QString> texts(const QString &database)
+    {
+        QHash<QString, QString> result;
+        if (!QFile::exists(database))
+            return result;
+        Connection db(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + database);
+        if (!db.isOpen())
+            return result;
+        for (const QString &table : tables(db)) {
+            Statement rows(
+                db, QStringLiteral("SELECT ZTTEXT, ZTLINK FROM %1").arg(quoteIdentifier(table)));
+            while (rows.next())
+                result.insert(rows.text(0), rows.text(1));
+        }
+        return result;
+    }
+
     // Every record of the program's table as "title|link", ordered by title.
     static QStringList records(const QString &database)
     {

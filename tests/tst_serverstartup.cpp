@@ -110,7 +110,10 @@ private slots:
             QCOMPARE(app().conn.connString, conn);
             QCOMPARE(window.ucStatusLeft->Caption(),
                      QString("0 records found in %1 - snippets.").arg(server.socketFolder()));
+            // Another program's insert shows within a second.
             QVERIFY(db_insert(conn));
+            QTRY_COMPARE_WITH_TIMEOUT(window.lstHeadsModel->count(), 1, 2000);
+            QCOMPARE(window.lstHeadsModel->title(0), QString("x"));
         } else {
             QVERIFY(app().conn.connString.endsWith("/Zettors.mdb"));
             QVERIFY2(window.ucStatusLeft->Caption().contains("No such file or directory"),
@@ -158,11 +161,11 @@ private slots:
     }
 
 private:
-    static bool db_insert(const QString &conn)
+    static bool db_insert(const QString &)
     {
-        // The table the program created takes records like any other.
-        Connection db(conn);
-        return db.exec("INSERT INTO snippets (ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK, ZTMD5) "
+        // Another client, as a second program would be.
+        return TestServer::shared().psql(
+            "windows", "INSERT INTO snippets (ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK, ZTMD5) "
                        "VALUES ('x', 'x', '', '2024-01-01 00:00:00', '', '')");
     }
 };

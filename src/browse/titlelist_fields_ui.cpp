@@ -3,6 +3,7 @@
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "store/engine.h"
+#include "store/tablewatcher.h"
 #include "ui/frmmain.h"
 #include "ui/ucstatus.h"
 
@@ -45,6 +46,16 @@ bool TitleList::getFieldList()
         }
         return false;
     }
+    if (!m_watcher) {
+        m_watcher = new TableWatcher(this);
+        // Another program changed the table: list it afresh, unless the
+        // user's unsaved edit would have to be asked about.
+        connect(m_watcher, &TableWatcher::changedElsewhere, this, [this] {
+            if (!m_window.state().modified)
+                getRecSet();
+        });
+    }
+    m_watcher->watch(app().conn.connString, app().conn.table);
     applyDiscoveredFields(m_fields, found.columns);
     syncFieldActions();
     if (found.digestMissing)

@@ -25,6 +25,8 @@ class frmMain;
 //
 // Making an item current always ends in itemMadeCurrent(), synchronously,
 // whether the user moved or a command set it; the record display listens.
+class TableWatcher;
+
 class TitleList final : public QObject
 {
     Q_OBJECT
@@ -121,6 +123,7 @@ private:
     void setCurrentAndSelect(int index);
 
     frmMain &m_window;
+    TableWatcher *m_watcher = nullptr; // another program's changes refresh the list
     FieldMenu m_fields;
     QString m_fullTextKeyword;
     bool m_quiet = false;   // no itemMadeCurrent while items are being removed

@@ -168,10 +168,12 @@ FirstStartPlan planFirstStart(const QStringList &arguments)
     } else if (sw == StartSwitch::Import) {
         plan.importFolder = restAfterSwitch(args);
     }
-    // The path loop sees every argument but a recognised switch; a folder
-    // after the switch is imported twice, and the folder import's duplicate
-    // removal takes the second copy out again.
+    // The path loop sees every argument but a recognised switch. When the
+    // text after /import names a folder, the arguments are that folder's
+    // name as the shell split it: it is imported once, by the folder step.
     plan.paths = sw == StartSwitch::None ? args : args.mid(1);
+    if (sw == StartSwitch::Import && folderExists(plan.importFolder))
+        plan.paths.clear();
     return plan;
 }
 

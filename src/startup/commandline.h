@@ -26,9 +26,11 @@ StartSwitch startSwitch(const QStringList &arguments, bool ignoreCase);
 
 // What the running window does with the command line of its own start, in
 // this order: insert the clipboard as a record with addLink (when add is set
-// and the clipboard holds text), import importFolder as a folder (when not
-// empty), then for every entry of paths import it as a file or a folder when
-// it names one (the rest, such as the switches themselves, are skipped).
+// and the clipboard holds text), import importFolder as a folder (when it
+// names one), then for every entry of paths import it as a file or a folder
+// when it names one (the rest, such as the switches themselves, are skipped).
+// When the text after /import names a folder, paths is empty: the folder is
+// imported once.
 struct FirstStartPlan {
     bool add = false;
     QString addLink;

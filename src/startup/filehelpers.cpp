@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace zettors
 {
 
@@ -31,6 +33,14 @@ bool folderExists(const QString &path)
     return QFileInfo(path).isDir();
 }
 
+bool isRegularFile(const QString &path)
+{
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return false;
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool tryToKillFile(const QString &path)
 {
     if (!fileExists(path))
@@ -42,7 +52,7 @@ qint64 getFileSize(const QString &path, qint32 amount)
 {
     // Opening (rather than asking the file system for the size) is the
     // test that the file is really there to be read.
-    if (path.isEmpty())
+    if (!isRegularFile(path))
         return 0;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

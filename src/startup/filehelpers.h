@@ -12,9 +12,14 @@ namespace zettors
 bool fileExists(const QString &path);
 // True when the path exists and is a folder.
 bool folderExists(const QString &path);
+// True when the path (after symbolic links) names a regular file: not a
+// folder, pipe, socket or device, which a reader must never open (opening a
+// pipe without a writer blocks for good).
+bool isRegularFile(const QString &path);
 // Deletes the file when it exists; true when it was deleted.
 bool tryToKillFile(const QString &path);
-// The file's size in bytes minus `amount`; 0 when the file cannot be opened for reading.
+// The file's size in bytes minus `amount`; 0 when it is no regular file or
+// cannot be opened for reading.
 qint64 getFileSize(const QString &path, qint32 amount = 0);
 // True when the path lies on a fixed local disk (not removable, not a network share).
 bool isFixedDisk(const QString &path);

@@ -103,6 +103,40 @@ bool ensureServerIndexes(Connection &db, const QString &table)
         if (!db.exec(QStringLiteral("CREATE INDEX ON %1 (ZTMD5, ZTDATE, ID)").arg(name)))
             return false;
     }
+    // Every change tells the programs that show the table (they LISTEN).
+    // Made by the table's owner; another role that lacks the right works on
+    // without it (its list refreshes at its own searches only).
+    bool notifies = false;
+    {
+        Statement trigger(db,
+                          QStringLiteral("SELECT 1 FROM pg_trigger WHERE tgrelid = "
+                                         "to_regclass(?) AND tgname = 'zettors_changed'"),
+                          {name});
+        notifies = trigger.next();
+    }
+    if (!notifies) {
+        // A failure inside a transaction has ended it: the caller must know.
+        const bool inTransaction = db.inTransaction();
+        bool function = false;
+        {
+            Statement query(db, QStringLiteral("SELECT 1 FROM pg_proc WHERE proname = "
+                                               "'zettors_notify_change' AND pronamespace = "
+                                               "current_schema()::regnamespace"));
+            function = query.next();
+        }
+        const bool made =
+            (function ||
+             db.exec(QStringLiteral(
+                 "CREATE FUNCTION zettors_notify_change() RETURNS trigger LANGUAGE plpgsql AS "
+                 "$$BEGIN PERFORM pg_notify('zettors_' || TG_RELID::text, ''); RETURN NULL; "
+                 "END$$"))) &&
+            db.exec(QStringLiteral("CREATE OR REPLACE TRIGGER zettors_changed AFTER INSERT OR "
+                                   "UPDATE OR DELETE OR TRUNCATE ON %1 FOR EACH STATEMENT "
+                                   "EXECUTE FUNCTION zettors_notify_change()")
+                        .arg(name));
+        if (!made && inTransaction)
+            return false;
+    }
     if (!serverHasTrigrams(db))
         return true;
     for (const char *column : {"ZTHEAD", "ZTTEXT", "ZTLINK"}) {

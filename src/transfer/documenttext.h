@@ -30,6 +30,14 @@ struct ReadError {
     bool isError() const { return number != 0; }
 };
 
+// A pipe, socket or device where a file was expected: opening it could
+// block for good, so no reader does.
+inline ReadError notARegularFile()
+{
+    return {kReadFileAccess,
+            QStringLiteral("The path names a pipe, socket or device, not a file.")};
+}
+
 struct DocumentText {
     QString text; // the document's raw text, before any tidying
     ReadError error;

@@ -141,6 +141,9 @@ ImportCommands::ImportCommands(frmMain &window) : QObject(&window), m_window(win
 
     RecordCommands &records = WindowCommands::attach(window).commands();
     records.importHandOverFile = [this] { return importHandOverFile(); };
+    // A window that closes during a folder import stops it (a close that
+    // the save question turned down does not).
+    connect(&window, &frmMain::unloading, this, &ImportCommands::abortImport);
 }
 
 ImportCallbacks ImportCommands::callbacks()
@@ -277,16 +280,22 @@ void ImportCommands::carryOutCommandLine(const FirstStartPlan &plan)
 {
     if (plan.importFolder.isEmpty() && plan.paths.isEmpty())
         return;
-    if (isImporting())
+    if (isImporting() || m_window.isUnloaded())
         return;
     // A folder import shows its progress and takes Esc in the window.
     if (!m_window.isVisible())
         m_window.show();
     withImporter([&](Importer &importer) {
-        if (!plan.importFolder.isEmpty())
-            importer.importFolder(absolutePath(plan.importFolder));
-        for (const QString &path : plan.paths)
+        const QString folder =
+            plan.importFolder.isEmpty() ? QString() : absolutePath(plan.importFolder);
+        if (folderExists(folder))
+            importer.importFolder(folder);
+        // Closing the window or Exit ends the program: the rest is dropped.
+        for (const QString &path : plan.paths) {
+            if (m_window.isUnloaded())
+                break;
             importPath(importer, absolutePath(path));
+        }
     });
 }
 
@@ -367,11 +376,6 @@ bool ImportCommands::eventFilter(QObject *watched, QEvent *event)
             abortImport();
             return true;
         }
-        break;
-    case QEvent::Close:
-        // A window that closes during a folder import stops it.
-        if (watched == &m_window)
-            abortImport();
         break;
     default:
         break;

@@ -24,8 +24,6 @@
 #include <QLocale>
 #include <optional>
 
-#include <optional>
-
 namespace zettors
 {
 
@@ -35,6 +33,7 @@ namespace
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTab = QStringLiteral("\t");
 constexpr int kTitleLimit = 100;
+int s_sliceMilliseconds = 50;
 
 QString largeFileQuestion()
 {
@@ -313,25 +312,42 @@ bool Importer::askLarge(const QString &text)
     return m_callbacks.ask && m_callbacks.ask(text);
 }
 
+void Importer::setSliceMilliseconds(int milliseconds)
+{
+    s_sliceMilliseconds = milliseconds;
+}
+
+int Importer::sliceMilliseconds()
+{
+    return s_sliceMilliseconds;
+}
+
+QString Importer::failureText(const ImportFailure &failure)
+{
+    InsertResult failed;
+    failed.error = failure.error;
+    return failed.messageText() + kCrLf + failure.path;
+}
+
+void Importer::reportFailure(const ImportFailure &failure)
+{
+    if (m_callbacks.insertFailed)
+        m_callbacks.insertFailed(failureText(failure));
+}
+
 void Importer::insert(const QString &text, const QString &title, bool interactive,
                       const QString &path)
 {
-    QElapsedTimer timer;
-    timer.start();
-    const InsertResult result =
-        m_batch ? insertRecord(*m_batch, m_conn.table, text, title, path, *m_handOverLink)
-                : insertRecord(m_conn, text, title, path, *m_handOverLink);
-    m_databaseNs += timer.nsecsElapsed();
-    if (result.id == 0) {
-        if (m_callbacks.insertFailed)
-            m_callbacks.insertFailed(result.messageText());
-        // A failed statement may have ended the batch's transaction; the
-        // files after it still go into one.
-        if (m_batch && !m_batch->inTransaction())
-            m_batch->begin();
+    if (m_batch) {
+        // Stored with the rest of its slice.
+        m_batch->add(path, text, title);
         return;
     }
-    ++m_inserted;
+    const InsertResult result = insertRecord(m_conn, text, title, path, *m_handOverLink);
+    if (result.id == 0) {
+        reportFailure({path, result.error});
+        return;
+    }
     if (interactive && m_callbacks.addTitle)
         m_callbacks.addTitle(result.id, result.title);
 }
@@ -390,7 +406,9 @@ void Importer::importFile(const QString &path, bool askLarge, bool interactive)
 
 void Importer::importOneFile(const QString &path, bool askLarge, bool interactive)
 {
-    if (!fileExists(path)) {
+    // A pipe, socket or device is never opened: reading a pipe without a
+    // writer would block the window for good.
+    if (!fileExists(path) || !isRegularFile(path)) {
         writeLog(QStringLiteral("File can't not be retrieved: ") + path);
         return;
     }
@@ -551,47 +569,72 @@ FolderImportResult Importer::importFolder(const QString &folder)
     result.files = int(files.size());
     result.scanNs = total.nsecsElapsed();
 
-    // One connection and one transaction for the whole folder: a commit per
-    // file would cost a disk flush each. The duplicate removal after it
-    // opens its own connection.
     // The search index keeps out of the way while the folder goes in and
     // takes the new rows afterwards; meanwhile searches scan them.
     std::optional<SearchIndexHold> holdIndex(std::in_place);
     {
+        // A database that cannot be opened is one message, not one a file.
         Connection db(m_conn.connString);
         if (!db.isOpen()) {
             reportEngineError(db.error());
             m_running = false;
             return result;
         }
-        result.started = true;
-        db.begin();
-        m_batch = &db;
-        m_inserted = 0;
-        m_ignored = 0;
-        m_databaseNs = 0;
-        for (const QString &path : files) {
-            if (m_callbacks.progress)
-                m_callbacks.progress(result.imported, result.files,
-                                     progressText(result.imported + 1, result.files));
-            // Let the window repaint and take an abort between files.
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (m_abort) {
-                result.aborted = true;
-                break;
-            }
-            importFile(path, false, false);
-            ++result.imported;
-        }
-        m_batch = nullptr;
-        result.records = m_inserted;
-        result.ignored = m_ignored;
-        QElapsedTimer commit;
-        commit.start();
-        if (!db.commit())
-            reportEngineError(db.error());
-        result.databaseNs = m_databaseNs + commit.nsecsElapsed();
     }
+    result.started = true;
+    m_ignored = 0;
+
+    // Files are read a slice at a time and the slice's records stored in one
+    // short transaction: a commit per file would cost a disk flush each, one
+    // transaction for the whole folder would lock everybody else out. Only
+    // between slices, with nothing held, does the window get its turn.
+    ImportBatch batch(m_conn, *m_handOverLink);
+    m_batch = &batch;
+    QElapsedTimer slice;
+    int next = 0;
+    // Storing takes longer than reading small files; a slice ends when what
+    // was read, plus what storing it is expected to take, fills it.
+    double storeNsPerFile = 150000;
+    while (next < result.files) {
+        if (m_callbacks.progress)
+            m_callbacks.progress(next, result.files, progressText(next + 1, result.files));
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (m_abort) {
+            result.aborted = true;
+            break;
+        }
+        slice.start();
+        const qint64 budgetNs = qint64(s_sliceMilliseconds) * 1000000;
+        do {
+            importFile(files.at(next), false, false);
+            ++next;
+        } while (next < result.files &&
+                 slice.nsecsElapsed() + qint64(batch.fileCount() * storeNsPerFile) < budgetNs &&
+                 batch.pendingSize() < kSliceText);
+
+        QElapsedTimer storing;
+        storing.start();
+        const int sliceFiles = batch.fileCount();
+        const SliceResult stored = batch.store();
+        const qint64 storeNs = storing.nsecsElapsed();
+        result.databaseNs += storeNs;
+        if (sliceFiles > 0)
+            storeNsPerFile = (storeNsPerFile + double(storeNs) / sliceFiles) / 2;
+        result.records += stored.records;
+        // Reported once the slice is committed, before the window's turn.
+        for (const ImportFailure &failure : stored.failures)
+            reportFailure(failure);
+        if (stored.stopped) {
+            next -= stored.notStored;
+            result.stopped = true;
+            result.stop = stored.stop;
+            reportFailure(stored.stop);
+            break;
+        }
+    }
+    m_batch = nullptr;
+    result.imported = next;
+    result.ignored = m_ignored;
 
     QElapsedTimer duplicates;
     duplicates.start();
@@ -604,7 +647,7 @@ FolderImportResult Importer::importFolder(const QString &folder)
     // Nothing removed: the status pane keeps what it shows, unless the
     // import was stopped or stored nothing, which it says.
     QString text = result.duplicates.statusText();
-    if (result.aborted)
+    if (result.aborted || result.stopped)
         text = importStoppedText(result.imported, result.files) +
                (text.isEmpty() ? QString() : QStringLiteral(". ") + text);
     else if (result.records == 0)

@@ -10,6 +10,7 @@
 #include "startup/connstring.h"
 #include "store/maintenance.h"
 #include "transfer/documenttext.h"
+#include "transfer/importbatch.h"
 #include "transfer/textcodec.h"
 
 #include <QString>
@@ -20,9 +21,7 @@
 namespace zettors
 {
 
-class Connection;
 class clsFolderScan;
-struct EngineError;
 
 // The title made from a path's file name: the name without its extension,
 // company names shortened, cut to 100 characters and "...". Empty when the
@@ -34,7 +33,7 @@ QString plainTextExtensions();
 QString documentExtensions();
 QString workbookExtensions();
 
-inline constexpr qint64 kLargeTextFile = 524288;   // bytes; larger counts as large
+inline constexpr qint64 kLargeTextFile = 524288; // bytes; larger counts as large
 // The most text one record takes: 128 Mi UTF-16 code units (256 MiB). Larger
 // texts are refused, so an import never holds more than a few times that.
 inline constexpr qint64 kRecordTextLimit = qint64(128) * 1024 * 1024;
@@ -82,7 +81,8 @@ struct ImportCallbacks {
     std::function<void(qint32 id, const QString &title)> addTitle;
     // Folder import: before file `done` + 1 of `total`, with the text to show.
     std::function<void(int done, int total, const QString &text)> progress;
-    // insertRecord failed: the message box text ("description (number)").
+    // A file's records could not be stored: the message box text
+    // ("description (number)", then the file's path on a line of its own).
     std::function<void(const QString &message)> insertFailed;
     // The duplicate removal that ends a folder import has run; the window
     // refreshes the title list.
@@ -108,10 +108,14 @@ QString nothingImportedText(int files, int ignored);
 
 struct FolderImportResult {
     int files = 0;    // files the scanner found
-    int imported = 0; // files handed to importFile before the end or an abort
-    int records = 0;  // records inserted
+    int imported = 0; // files handled before the end, an abort or a stop
+    int records = 0;  // records inserted (and committed)
     int ignored = 0;  // files of a kind that is not imported
     bool aborted = false;
+    // A failure that every later file would meet as well (a full disk, say)
+    // ended the import at `stop.path`; the files before it are stored.
+    bool stopped = false;
+    ImportFailure stop;
     bool started = false; // false: the database could not be opened, or another import ran
     // Where the time went, in nanoseconds: walking the folder, the database
     // statements of the inserts and the commit, the duplicate removal; the
@@ -131,8 +135,10 @@ public:
     // One file: by its extension a plain text file, a document or a
     // workbook; any other file is ignored.
     void importFile(const QString &path, bool askLarge, bool interactive);
-    // Every file under the folder without questions, in one transaction,
-    // then the duplicate removal.
+    // Every file under the folder without questions, then the duplicate
+    // removal. The records are stored a slice of files at a time, each slice
+    // committed before the window gets its turn, so the window's own writes
+    // and other programs never wait for more than one slice.
     FolderImportResult importFolder(const QString &folder);
     // Stops a running folder import: its folder walk at once, its import
     // before the next file. What was imported stays.
@@ -148,6 +154,15 @@ public:
     QString batchPassword() const;
 
     static QString progressText(int done, int total);
+    // The message about a file whose records could not be stored.
+    static QString failureText(const ImportFailure &failure);
+
+    // About how much reading and tidying goes into one slice of a folder
+    // import (default 50 ms; 0: one file a slice), and the most text a slice
+    // holds back before it is stored.
+    static void setSliceMilliseconds(int milliseconds);
+    static int sliceMilliseconds();
+    static constexpr qint64 kSliceText = 16 * 1024 * 1024;
 
 private:
     void importOneFile(const QString &path, bool askLarge, bool interactive);
@@ -161,18 +176,17 @@ private:
     bool withinLimit(const QString &text, const QString &path, bool interactive);
     bool askLarge(const QString &text);
     void reportEngineError(const EngineError &error);
+    void reportFailure(const ImportFailure &failure);
 
     ConnectionState m_conn;
     QString m_settingsFile;
     ImportCallbacks m_callbacks;
     QString *m_handOverLink;
     QString m_ownLink;
-    Connection *m_batch = nullptr;   // the folder import's connection, while it runs
+    ImportBatch *m_batch = nullptr;  // the folder import's unstored records, while it runs
     clsFolderScan *m_scan = nullptr; // the folder import's walk, while it runs
-    int m_inserted = 0;
     int m_ignored = 0;
     bool m_toldProtected = false; // this import has said that a document is protected
-    qint64 m_databaseNs = 0;
     bool m_abort = false;
     bool m_running = false;
 };

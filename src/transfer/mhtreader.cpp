@@ -1,5 +1,6 @@
 #include "transfer/mhtreader.h"
 
+#include "startup/filehelpers.h"
 #include "transfer/ansicodepage.h"
 #include "transfer/htmltext.h"
 
@@ -240,6 +241,8 @@ DocumentText readMht(const QString &path)
     QFile file(path);
     if (!file.exists())
         return {QString(), {kReadFileMissing, QStringLiteral("The file does not exist.")}};
+    if (!isRegularFile(path))
+        return {QString(), notARegularFile()};
     if (!file.open(QIODevice::ReadOnly))
         return {QString(),
                 {kReadFileAccess, QStringLiteral("The file cannot be opened for reading.")}};

@@ -1,5 +1,7 @@
 #include "transfer/officecontent.h"
 
+#include "startup/filehelpers.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -45,6 +47,9 @@ bool looksLikeText(const QByteArray &bytes)
 
 OfficeContent sniffOfficeContent(const QString &path)
 {
+    // A pipe or device would block the read, or never end it.
+    if (!isRegularFile(path))
+        return OfficeContent::Other;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return OfficeContent::Other;

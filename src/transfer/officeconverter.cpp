@@ -1,5 +1,6 @@
 #include "transfer/officeconverter.h"
 
+#include "startup/filehelpers.h"
 #include "transfer/officecontent.h"
 #include "transfer/textcodec.h"
 
@@ -137,6 +138,8 @@ ReadError inputProblem(const QString &path, const QString &extension)
 {
     if (!QFile::exists(path))
         return {kReadFileMissing, QStringLiteral("The file does not exist.")};
+    if (!isRegularFile(path))
+        return notARegularFile();
     if (!OfficeConverter::contentMatchesExtension(path, extension))
         return wrongContent();
     return {};
@@ -181,6 +184,8 @@ void OfficeConverter::setTimeout(int milliseconds)
 
 bool OfficeConverter::contentMatchesExtension(const QString &path, const QString &extension)
 {
+    if (!isRegularFile(path))
+        return false;
     const OfficeContent content = sniffOfficeContent(path);
     const QString ext = extension.toLower();
     // Word processors save RTF under .doc as well, and web systems the XML

@@ -1,5 +1,7 @@
 #include "transfer/zippackage.h"
 
+#include "startup/filehelpers.h"
+
 #include <QFile>
 #include <QXmlStreamReader>
 
@@ -68,6 +70,10 @@ ZipPackage::ZipPackage(const QString &path, qint64 partLimit) : m_partLimit(part
 {
     if (!QFile::exists(path)) {
         fail(kReadFileMissing, QStringLiteral("The file does not exist."));
+        return;
+    }
+    if (!isRegularFile(path)) {
+        m_error = notARegularFile();
         return;
     }
     int code = 0;

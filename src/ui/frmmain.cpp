@@ -329,6 +329,7 @@ void frmMain::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    emit unloading();
     endCapture();
     // Errors are of no interest here: a file that cannot go stays.
     tryToKillFile(app().handOverFile);

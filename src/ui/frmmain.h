@@ -87,6 +87,8 @@ public:
     void setCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
     // Deletes the hand-over file; runs once, when the window closes.
     void Form_Unload();
+    // The window has closed for good (Form_Unload has run).
+    bool isUnloaded() const { return m_unloaded; }
 
     // Controls (see the class comment for the naming of arrays).
     QLabel *lblRemarks[2] = {};
@@ -113,6 +115,10 @@ public:
     QMenu *mnu_dbfPopUp = nullptr;
     QAction *mnu_hidelst = nullptr;
     QAction *mnu_top[12] = {};
+
+signals:
+    // The window is closing for good: work under way (an import) stops.
+    void unloading();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -94,4 +94,13 @@ void initialiseWindow(frmMain &window, const InitialisationSteps &steps)
     run(steps.buildRegExMenu);
 }
 
+bool openMainWindow(frmMain &window, const InitialisationSteps &steps)
+{
+    initialiseWindow(window, steps);
+    if (window.isUnloaded())
+        return false;
+    window.show();
+    return true;
+}
+
 } // namespace zettors

@@ -34,4 +34,9 @@ struct InitialisationSteps {
 // when they are not there yet.
 void initialiseWindow(frmMain &window, const InitialisationSteps &steps = {});
 
+// Start-up: initialises the window and shows it. False when the window was
+// closed (or Exit chosen) while this start's command line ran; then it stays
+// closed and the program ends.
+bool openMainWindow(frmMain &window, const InitialisationSteps &steps);
+
 } // namespace zettors

@@ -73,8 +73,9 @@ int runProgram(QApplication &application)
     steps.importArguments = [&imports](const FirstStartPlan &plan) {
         imports.carryOutCommandLine(plan);
     };
-    initialiseWindow(window, steps);
-    window.show();
+    // Closed during the start-up import: the program ends here.
+    if (!openMainWindow(window, steps))
+        return 0;
     return application.exec();
 }
 

@@ -1,0 +1,146 @@
+#include "transfer/importbatch.h"
+
+#include "store/records.h"
+
+#include <sqlite3.h>
+
+namespace zettors
+{
+
+namespace
+{
+
+const QString kSavepoint = QStringLiteral("SAVEPOINT import_file");
+const QString kRollbackTo = QStringLiteral("ROLLBACK TO import_file");
+const QString kRelease = QStringLiteral("RELEASE import_file");
+
+} // namespace
+
+ImportBatch::ImportBatch(const ConnectionState &conn, QString &handOverLink)
+    : m_conn(conn), m_handOverLink(handOverLink)
+{
+}
+
+void ImportBatch::add(const QString &path, const QString &text, const QString &title)
+{
+    if (m_files.isEmpty() || m_files.last().path != path)
+        m_files.append({path, {}, false});
+    m_files.last().records.append({text, title});
+    m_pendingSize += text.size() + title.size();
+}
+
+bool ImportBatch::stopsImport(const EngineError &error)
+{
+    // These belong to the one record; anything else (a full disk, an I/O
+    // error, a read-only or locked file, a table gone) meets the next file
+    // just the same.
+    switch (error.number) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_TOOBIG:
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE:
+        return false;
+    default:
+        return true;
+    }
+}
+
+EngineError ImportBatch::storeFile(Connection &db, const File &file)
+{
+    if (!db.exec(kSavepoint))
+        return db.error();
+    for (const Record &record : file.records) {
+        const InsertResult inserted =
+            insertRecord(db, m_conn.table, record.text, record.title, file.path, m_handOverLink);
+        if (inserted.id != 0)
+            continue;
+        // Undo this file's earlier rows (a workbook's other sheets); the
+        // savepoint is gone when the engine ended the transaction itself.
+        if (db.inTransaction()) {
+            db.exec(kRollbackTo);
+            db.exec(kRelease);
+        }
+        return inserted.error;
+    }
+    if (!db.exec(kRelease))
+        return db.error();
+    return {};
+}
+
+SliceResult ImportBatch::store()
+{
+    SliceResult result;
+    QList<File> files = std::exchange(m_files, {});
+    m_pendingSize = 0;
+    const int count = int(files.size());
+    if (count == 0)
+        return result;
+
+    // Files from `limit` on are not stored by this call.
+    int limit = count;
+    QList<std::pair<int, ImportFailure>> failures;
+    auto stopAt = [&](int index, const EngineError &error) {
+        result.stopped = true;
+        result.stop = {files.at(index).path, error};
+        limit = index;
+    };
+
+    Connection db(m_conn.connString);
+    if (!db.isOpen()) {
+        stopAt(0, db.error());
+    } else {
+        int i = 0;
+        int first = 0; // the first file of the open transaction
+        while (i < limit) {
+            if (!db.inTransaction()) {
+                if (!db.begin()) {
+                    stopAt(i, db.error());
+                    break;
+                }
+                first = i;
+            }
+            File &file = files[i];
+            if (file.failed) {
+                ++i;
+                continue;
+            }
+            const EngineError error = storeFile(db, file);
+            if (!error.isError()) {
+                ++i;
+                continue;
+            }
+            if (stopsImport(error)) {
+                stopAt(i, error);
+            } else {
+                file.failed = true;
+                failures.append({i, {file.path, error}});
+            }
+            // A transaction the engine ended by itself took the files
+            // stored in it along: they go in again (up to the stop).
+            i = db.inTransaction() ? i + 1 : first;
+        }
+        if (db.inTransaction() && !db.commit()) {
+            const EngineError error = db.error();
+            db.rollback();
+            // Nothing of this slice is stored; the report names its first file.
+            stopAt(0, error);
+        }
+    }
+
+    for (int i = 0; i < limit; ++i) {
+        if (files.at(i).failed)
+            continue;
+        ++result.files;
+        result.records += int(files.at(i).records.size());
+    }
+    // Failures of files that the stop took along anyway are not reported.
+    for (const auto &[index, failure] : std::as_const(failures)) {
+        if (index < limit)
+            result.failures.append(failure);
+    }
+    if (result.stopped)
+        result.notStored = count - limit;
+    return result;
+}
+
+} // namespace zettors
