@@ -1,4 +1,5 @@
 #include "support/testenvironment.h"
+#include "support/unprivileged.h"
 #include "transfer/clsfolderscan.h"
 
 #include <QDir>
@@ -246,8 +247,12 @@ private slots:
 
     void unreadableFolder()
     {
-        if (geteuid() == 0)
-            QSKIP("running as root: permissions do not stop a root process from reading");
+        if (geteuid() == 0) {
+            // Permissions do not stop root: the same check runs as nobody.
+            QString output;
+            QVERIFY2(test::passesAsUnprivilegedUser("unreadableFolder", output), qPrintable(output));
+            return;
+        }
         test::TestEnvironment env;
         const QString root = env.path("r");
         touch(root + "/open/a.txt");
