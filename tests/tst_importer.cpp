@@ -4,6 +4,7 @@
 #include "startup/filehelpers.h"
 #include "startup/settings.h"
 #include "startup/settingskeys.h"
+#include "support/codepagebytes.h"
 #include "support/enginefaults.h"
 #include "support/pipeguard.h"
 #include "support/testfiles.h"
@@ -20,7 +21,6 @@
 #include <QTest>
 
 #include <cstring>
-#include <iconv.h>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -62,21 +62,6 @@ QByteArray utf16(const QString &text, bool bigEndian)
         bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
     }
     return bytes;
-}
-
-// The text in a code page Qt does not know, through iconv.
-QByteArray iconvBytes(const QString &text, const char *codePage)
-{
-    iconv_t cd = iconv_open(codePage, "UTF-8");
-    if (cd == iconv_t(-1))
-        return {};
-    QByteArray in = text.toUtf8();
-    QByteArray out(in.size() * 4 + 16, '\0');
-    char *src = in.data(), *dst = out.data();
-    size_t srcLeft = size_t(in.size()), dstLeft = size_t(out.size());
-    const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1);
-    iconv_close(cd);
-    return ok ? out.left(out.size() - qsizetype(dstLeft)) : QByteArray();
 }
 
 // What the window would do, recorded.
@@ -414,7 +399,7 @@ private slots:
         auto be = [](const QString &t) { return utf16(t, true); };
         auto marked = [](const QString &t) { return "\xEF\xBB\xBF" + t.toUtf8(); };
         auto in = [](const char *page) {
-            return [page](const QString &t) { return iconvBytes(t, page); };
+            return [page](const QString &t) { return test::codePageBytes(t, page); };
         };
         const QString zh = u"会议记录\r\n一、预算：€ 与 ¥ 的换算\r\n二、附录 𠀀"_qs;
         const QString zhGbk = u"会议记录\r\n一、预算与换算\r\n二、附录"_qs;

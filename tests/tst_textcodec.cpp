@@ -1,4 +1,5 @@
 #include "startup/appstate.h"
+#include "support/codepagebytes.h"
 #include "support/testenvironment.h"
 #include "transfer/textcodec.h"
 
@@ -7,7 +8,6 @@
 #include <QTest>
 
 #include <csignal>
-#include <iconv.h>
 #include <sys/resource.h>
 
 using namespace zettors;
@@ -18,21 +18,6 @@ namespace
 QByteArray hex(const char *digits)
 {
     return QByteArray::fromHex(digits);
-}
-
-// The text in a code page, through iconv (Qt knows neither GBK nor GB18030).
-QByteArray encoded(const QString &text, const char *codePage)
-{
-    iconv_t cd = iconv_open(codePage, "UTF-8");
-    if (cd == iconv_t(-1))
-        return {};
-    QByteArray in = text.toUtf8();
-    QByteArray out(in.size() * 4 + 16, '\0');
-    char *src = in.data(), *dst = out.data();
-    size_t srcLeft = size_t(in.size()), dstLeft = size_t(out.size());
-    const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1);
-    iconv_close(cd);
-    return ok ? out.left(out.size() - qsizetype(dstLeft)) : QByteArray();
 }
 
 QString units(std::initializer_list<char16_t> codes)
@@ -278,24 +263,24 @@ private slots:
         const QString western = u"Café Süß – naïve « déjà » €5"_qs;
         const QString ascii = u"plain ASCII, nothing more\r\n"_qs;
         QTest::newRow("Chinese UTF-8, Chinese interface")
-            << encoded(chinese, "UTF-8") << "" << true << chinese;
+            << test::codePageBytes(chinese, "UTF-8") << "" << true << chinese;
         QTest::newRow("Chinese UTF-8, English interface")
-            << encoded(chinese, "UTF-8") << "" << false << chinese;
+            << test::codePageBytes(chinese, "UTF-8") << "" << false << chinese;
         const QString gbkText = u"中文笔记：编码测试。"_qs; // GBK has no 𠀀 or €
         QTest::newRow("Chinese GBK, Chinese interface")
-            << encoded(gbkText, "GBK") << "" << true << gbkText;
+            << test::codePageBytes(gbkText, "GBK") << "" << true << gbkText;
         QTest::newRow("Chinese GB18030, Chinese interface")
-            << encoded(chinese, "GB18030") << "" << true << chinese;
+            << test::codePageBytes(chinese, "GB18030") << "" << true << chinese;
         QTest::newRow("Chinese GBK, code page GBK")
-            << encoded(gbkText, "GBK") << "GBK" << false << gbkText;
+            << test::codePageBytes(gbkText, "GBK") << "GBK" << false << gbkText;
         QTest::newRow("Chinese UTF-8, code page GBK")
-            << encoded(chinese, "UTF-8") << "GBK" << true << chinese;
+            << test::codePageBytes(chinese, "UTF-8") << "GBK" << true << chinese;
         QTest::newRow("Western windows-1252, English interface")
-            << encoded(western, "WINDOWS-1252") << "" << false << western;
+            << test::codePageBytes(western, "WINDOWS-1252") << "" << false << western;
         QTest::newRow("Western UTF-8, English interface")
-            << encoded(western, "UTF-8") << "" << false << western;
+            << test::codePageBytes(western, "UTF-8") << "" << false << western;
         QTest::newRow("Western UTF-8, code page CP1252")
-            << encoded(western, "UTF-8") << "CP1252" << false << western;
+            << test::codePageBytes(western, "UTF-8") << "CP1252" << false << western;
         QTest::newRow("ASCII, Chinese interface") << ascii.toLatin1() << "" << true << ascii;
         QTest::newRow("ASCII, code page GBK") << ascii.toLatin1() << "GBK" << false << ascii;
         // A code page named UTF-8 is taken at its word.
