@@ -3,6 +3,7 @@
 // statements. Usage: bench_titlequery [records]
 
 #include "common/timing.h"
+#include "common/wordrecords.h"
 
 #include "browse/sticky.h"
 #include "browse/titlequery.h"
@@ -21,68 +22,6 @@ using namespace zettors::bench;
 
 namespace
 {
-
-class Random
-{
-public:
-    explicit Random(quint64 seed) : m_state(seed) {}
-    quint32 next()
-    {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return quint32(m_state >> 33);
-    }
-    int below(int n) { return int(next() % quint32(n)); }
-
-private:
-    quint64 m_state;
-};
-
-QString word(Random &random, bool chinese)
-{
-    static const char *latin[] = {"note",  "meeting", "plan",   "report", "budget", "draft",
-                                  "memo",  "idea",    "review", "design", "travel", "recipe",
-                                  "photo", "invoice", "letter", "summary"};
-    static const char *han[] = {"会议", "计划", "报告", "预算", "草稿", "笔记", "想法", "设计"};
-    if (chinese)
-        return QString::fromUtf8(han[random.below(8)]);
-    QString w = QString::fromLatin1(latin[random.below(16)]);
-    if (random.below(4) == 0)
-        w += QString::number(random.below(1000));
-    return w;
-}
-
-QString sentence(Random &random, bool chinese, int words)
-{
-    QStringList parts;
-    for (int i = 0; i < words; ++i)
-        parts.append(word(random, chinese));
-    return parts.join(chinese ? QString() : QStringLiteral(" "));
-}
-
-void fill(Connection &db, const QString &table, int records)
-{
-    Random random(20240101);
-    db.begin();
-    const QString sql = QStringLiteral("INSERT INTO %1 (ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK, "
-                                       "ZTMD5) VALUES (?, ?, ?, ?, ?, ?)")
-                            .arg(quoteIdentifier(table));
-    const QDateTime start(QDate(2015, 1, 1), QTime(0, 0));
-    for (int i = 0; i < records; ++i) {
-        const bool chinese = random.below(5) == 0;
-        QString body;
-        const int lines = 20 + random.below(30);
-        for (int l = 0; l < lines; ++l)
-            body += sentence(random, chinese, 8 + random.below(8)) + QStringLiteral("\r\n");
-        const QString link = random.below(3) == 0
-                                 ? QStringLiteral("/home/user/docs/%1.txt").arg(word(random, false))
-                                 : QString();
-        const QString type = random.below(200) == 0 ? QStringLiteral("20240101120000") : QString();
-        db.exec(sql, {sentence(random, chinese, 4), body, type,
-                      toStoredDate(start.addSecs(qint64(i) * 997)), link,
-                      QStringLiteral("0123456789abcdef0123456789abcdef")});
-    }
-    db.commit();
-}
 
 void report(const char *what, const ConnectionState &conn, const TitleQuery &query)
 {
@@ -129,7 +68,7 @@ int main(int argc, char **argv)
                 "TEXT, ZTTYPE TEXT, ZTDATE TEXT NOT NULL, ZTLINK TEXT, ZTMD5 VARCHAR(32))");
         QElapsedTimer timer;
         timer.start();
-        fill(db, conn.table, records);
+        fillWordRecords(db, conn.table, records, {20, 30, 200});
         std::printf("%d records generated in %.1f s\n", records, double(timer.elapsed()) / 1000);
     }
     std::printf("title query without search indexes (median of 5):\n");
