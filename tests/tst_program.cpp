@@ -108,6 +108,12 @@ private slots:
         environment.insert(kRunProgram, "1");
         environment.insert("QT_QPA_PLATFORM", "xcb");
         environment.insert("DISPLAY", ":" + QString::fromLatin1(display.trimmed()));
+        // libxkbcommon-x11 calls strndup on a keymap name without a terminating
+        // NUL, which strndup allows; the sanitizer's strict string checks would
+        // end the program inside Qt's xcb start-up.
+        if (environment.contains("ASAN_OPTIONS"))
+            environment.insert("ASAN_OPTIONS",
+                               environment.value("ASAN_OPTIONS") + ":strict_string_checks=0");
         environment.remove("XDG_ACTIVATION_TOKEN");
         environment.remove("DESKTOP_STARTUP_ID");
 
