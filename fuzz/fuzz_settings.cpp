@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 using namespace zettors;
 using namespace zettors::fuzz;
 
@@ -29,8 +31,11 @@ QString plainText(const QByteArray &bytes, qsizetype maxLength)
     return text.isEmpty() ? QStringLiteral("k") : text;
 }
 
-// Whether the writer rewrites this file (it leaves alone what it cannot read
-// back whole: UTF-32, or text that would not decode).
+// Whether the writer rewrites this file. It leaves alone what it cannot read
+// back whole: UTF-32, text that would not decode, text that written back the
+// way it came (same encoding, same mark) would not give the file's bytes, and
+// a NUL read from an 8-bit file (no settings file holds one; it means another
+// encoding). A file of nothing but NULs holds no setting to lose.
 bool writerKeepsFile(const QString &path, const QByteArray &bytes)
 {
     int encoding = EncodingDetect;
@@ -38,7 +43,18 @@ bool writerKeepsFile(const QString &path, const QByteArray &bytes)
     if (encoding < EncodingAnsi || encoding > EncodingUtf16Be)
         return false;
     quint32 mark = 0;
-    return !(text.isEmpty() && bytes.size() > getBom(encoding, mark));
+    if (text.isEmpty() && bytes.size() > getBom(encoding, mark))
+        return false;
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isNull(); }))
+        return true;
+    if ((encoding == EncodingAnsi || encoding == EncodingUtf8) && text.contains(QChar(0)))
+        return false;
+    const QString copy = scratchPath("written-back.ini");
+    int written = encoding;
+    require(writeTextFile(copy, text, false, written, encoding, encoding != EncodingAnsi),
+            "cannot write the copy");
+    QFile file(copy);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
 }
 
 } // namespace

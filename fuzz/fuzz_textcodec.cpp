@@ -118,10 +118,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     QString expected;
     switch (encoding) {
-    case EncodingAnsi:
-        expected =
-            ansiCodePage() == QLatin1String("UTF-8") ? referenceDecodeUtf8(body) : decodeAnsi(body);
+    case EncodingAnsi: {
+        // Detection reads unmarked bytes that are well-formed UTF-8 as UTF-8,
+        // whatever the code page; a forced ANSI read always takes the code page.
+        const QString asUtf8 = referenceDecodeUtf8(body);
+        const bool wellFormedUtf8 = asUtf8.toUtf8() == body;
+        if (ansiCodePage() == QLatin1String("UTF-8") || (asked == EncodingDetect && wellFormedUtf8))
+            expected = asUtf8;
+        else
+            expected = decodeAnsi(body);
         break;
+    }
     case EncodingUtf8:
         expected = referenceDecodeUtf8(body);
         break;
