@@ -57,16 +57,7 @@ public:
     // start's command line.
     frmMain &open(const QStringList &arguments = {})
     {
-        m_window = std::make_unique<frmMain>();
-        m_status = new StatusRecorder(m_window->ucStatusLeft);
-        m_imports = &ImportCommands::attach(*m_window);
-        m_exports = &ExportWiring::attach(*m_window);
-        InitialisationSteps steps;
-        steps.arguments = arguments;
-        steps.importArguments = [this](const FirstStartPlan &plan) {
-            m_imports->carryOutCommandLine(plan);
-        };
-        initialiseWindow(*m_window, steps);
+        initialiseWindow(*m_window, build(arguments));
         m_window->resize(900, 600);
         m_window->show();
         return *m_window;
@@ -76,15 +67,7 @@ public:
     // command line and shown, unless it was closed meanwhile (then false).
     bool start(const QStringList &arguments)
     {
-        m_window = std::make_unique<frmMain>();
-        m_status = new StatusRecorder(m_window->ucStatusLeft);
-        m_imports = &ImportCommands::attach(*m_window);
-        m_exports = &ExportWiring::attach(*m_window);
-        InitialisationSteps steps;
-        steps.arguments = arguments;
-        steps.importArguments = [this](const FirstStartPlan &plan) {
-            m_imports->carryOutCommandLine(plan);
-        };
+        const InitialisationSteps steps = build(arguments);
         m_window->resize(900, 600);
         return openMainWindow(*m_window, steps);
     }
@@ -139,6 +122,22 @@ public:
     ScriptedLauncher launcher;
 
 private:
+    // A new window with the import and export commands attached, and the
+    // start-up steps that carry out `arguments`.
+    InitialisationSteps build(const QStringList &arguments)
+    {
+        m_window = std::make_unique<frmMain>();
+        m_status = new StatusRecorder(m_window->ucStatusLeft);
+        m_imports = &ImportCommands::attach(*m_window);
+        m_exports = &ExportWiring::attach(*m_window);
+        InitialisationSteps steps;
+        steps.arguments = arguments;
+        steps.importArguments = [this](const FirstStartPlan &plan) {
+            m_imports->carryOutCommandLine(plan);
+        };
+        return steps;
+    }
+
     SnippetFixture m_db;
     std::unique_ptr<frmMain> m_window;
     StatusRecorder *m_status = nullptr;
