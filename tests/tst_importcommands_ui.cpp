@@ -8,8 +8,8 @@
 
 #include "editing/recordcommands_ui.h"
 #include "startup/commandline.h"
+#include "startup/textcodec.h"
 #include "transfer/shortcuts.h"
-#include "transfer/textcodec.h"
 #include "ui/windowcommands.h"
 #include "widgets/recordtextbox.h"
 

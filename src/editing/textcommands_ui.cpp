@@ -2,9 +2,9 @@
 
 #include "editing/edittarget_ui.h"
 #include "editing/namedaction_ui.h"
-#include "editing/normaliser.h"
 #include "editing/textoperations.h"
 #include "startup/clock.h"
+#include "store/normaliser.h"
 #include "ui/frmmain.h"
 #include "widgets/recordtextbox.h"
 

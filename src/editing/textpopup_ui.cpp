@@ -1,7 +1,7 @@
 #include "editing/textpopup_ui.h"
 
-#include "editing/crlftext.h"
 #include "editing/namedaction_ui.h"
+#include "store/crlftext.h"
 #include "ui/frmmain.h"
 #include "widgets/recordtextbox.h"
 

@@ -3,8 +3,8 @@
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "startup/settingskeys.h"
+#include "transfer/launcher_real_ui.h"
 #include "transfer/shortcuts.h"
-#include "ui/launcher_real.h"
 #include "widgets/folderpicker.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include <QSignalBlocker>
 
-#include "editing/crlftext.h"
+#include "store/crlftext.h"
 
 #include <QKeyEvent>
 #include <QTextCharFormat>
