@@ -6,7 +6,7 @@
 #include "editing/textoperations.h"
 #include "startup/clock.h"
 #include "ui/frmmain.h"
-#include "ui/recordtextbox.h"
+#include "widgets/recordtextbox.h"
 
 #include <QAction>
 

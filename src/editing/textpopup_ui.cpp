@@ -3,7 +3,7 @@
 #include "editing/crlftext.h"
 #include "editing/namedaction_ui.h"
 #include "ui/frmmain.h"
-#include "ui/recordtextbox.h"
+#include "widgets/recordtextbox.h"
 
 #include <QAction>
 #include <QApplication>

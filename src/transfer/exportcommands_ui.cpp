@@ -4,8 +4,8 @@
 #include "startup/bilingual.h"
 #include "startup/settingskeys.h"
 #include "transfer/shortcuts.h"
-#include "ui/folderpicker.h"
 #include "ui/launcher_real.h"
+#include "widgets/folderpicker.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "ui/recordtextbox.h"
+#include "widgets/recordtextbox.h"
 
 #include <QSignalBlocker>
 

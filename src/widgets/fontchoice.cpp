@@ -1,4 +1,4 @@
-#include "ui/fontchoice.h"
+#include "widgets/fontchoice.h"
 
 #include "startup/filehelpers.h"
 #include "transfer/textcodec.h"
