@@ -1,6 +1,6 @@
 #include "support/testenvironment.h"
-#include "editing/crlftext.h"
-#include "ui/recordtextbox.h"
+#include "store/crlftext.h"
+#include "widgets/recordtextbox.h"
 
 #include <QApplication>
 #include <QClipboard>
