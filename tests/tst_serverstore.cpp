@@ -226,6 +226,18 @@ private slots:
         QString none;
         const InsertResult r = insertRecord(copy, "in the copy", "", "", none);
         QVERIFY2(r.id > 0, qPrintable(r.error.description));
+        // A copied record gets the next identity and the time of the copy;
+        // a missing ID copies nothing and leaves the copy before it alone.
+        const qint32 original = db.addRow("copied", "", "2001-01-01 00:00:00");
+        QVERIFY(!copyRecords(conn, "Copy", {original, 999999}).isError());
+        {
+            Connection c(conn.connString);
+            Statement copied(c, "SELECT ID, ZTDATE FROM \"Copy\" WHERE ZTHEAD = 'copied'");
+            QVERIFY(copied.next());
+            QCOMPARE(copied.integer(0), qint64(r.id) + 1);
+            QVERIFY(copied.text(1) != QString("2001-01-01 00:00:00"));
+            QVERIFY(!copied.next());
+        }
 
         QCOMPARE(renameTable(copy, "Copy", "Renamed"), qint64(0));
         QVERIFY(getTables(QString(), conn).split('|').contains("Renamed"));

@@ -156,11 +156,12 @@ InsertResult insertRecord(Connection &db, const QString &table, const QString &t
 
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, '', ?, ?, ?)")
                             .arg(quoteIdentifier(table), kColumns);
-    if (!db.exec(sql, {titleValue, stored.value, storedNow(), linkValue, digest})) {
+    qint64 id = 0;
+    if (!db.execInsert(sql, {titleValue, stored.value, storedNow(), linkValue, digest}, id)) {
         result.error = db.error();
         return result;
     }
-    result.id = qint32(db.lastInsertId());
+    result.id = qint32(id);
     result.title = titleValue;
     return result;
 }
@@ -340,13 +341,13 @@ EngineError copyRecords(const ConnectionState &conn, const QString &target,
                              .arg(to, kColumns, quoteIdentifier(conn.table));
     const QString redate = QStringLiteral("UPDATE %1 SET ZTDATE=? WHERE ID=?").arg(to);
     const BatchResult batch = runBatch(db, int(ids.size()), [&](int i) {
-        if (!db.exec(copy, {ids.at(i)}))
+        qint64 copied = 0;
+        if (!db.execInsert(copy, {ids.at(i)}, copied))
             return false;
-        // No such record: nothing was copied, and the last identity belongs
-        // to an earlier row that must keep its date.
-        if (db.changes() == 0)
+        // No such record: nothing was copied.
+        if (copied == 0)
             return true;
-        return db.exec(redate, {storedNow(), db.lastInsertId()});
+        return db.exec(redate, {storedNow(), copied});
     });
     return batch.error;
 }

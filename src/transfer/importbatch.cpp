@@ -47,6 +47,16 @@ bool ImportBatch::stopsImport(const EngineError &error)
 
 EngineError ImportBatch::storeFile(Connection &db, const File &file)
 {
+    // One record needs no savepoint: a failed statement undoes itself (and
+    // where the engine ends the transaction instead, the savepoint would go
+    // with it). Most files of a folder are one record, and on a server each
+    // savepoint is a round trip of its own.
+    if (file.records.size() == 1) {
+        const Record &record = file.records.first();
+        const InsertResult inserted =
+            insertRecord(db, m_conn.table, record.text, record.title, file.path, m_handOverLink);
+        return inserted.id != 0 ? EngineError{} : inserted.error;
+    }
     if (!db.exec(kSavepoint))
         return db.error();
     for (const Record &record : file.records) {

@@ -3,9 +3,9 @@
 // The records a folder import has read and not stored yet, and how they are
 // stored: a slice of files at a time, in one short transaction on a
 // connection of its own, so no lock is held while files are read or while the
-// window runs between slices. Each file's records are stored under a
-// savepoint of their own: a file that fails leaves the others of its slice
-// alone. A failure that makes the engine end the transaction by itself (a
+// window runs between slices. The records of a file of several (a
+// workbook's sheets) are stored under a savepoint of their own: a file that
+// fails leaves the others of its slice alone. A failure that makes the engine end the transaction by itself (a
 // full disk, an I/O error) would take the slice's earlier files with it;
 // they are still in memory and are stored again.
 
