@@ -46,6 +46,16 @@ qint64 numberForState(const QByteArray &state)
     if (state.startsWith("08") || state.startsWith("28") || state == "3D000" ||
         state.startsWith("57P"))
         return kErrCannotOpen;
+    // What belongs to the one row carries the numbers a file gives it, so a
+    // folder import skips that file and goes on: a refused value (a
+    // constraint, or a trigger that raises, as SQLite's RAISE does), a value
+    // too large for the server's limits, a value of the wrong kind.
+    if (state.startsWith("23") || state == "P0001")
+        return 19; // SQLITE_CONSTRAINT
+    if (state == "54000" || state == "22001")
+        return 18; // SQLITE_TOOBIG
+    if (state.startsWith("22"))
+        return 20; // SQLITE_MISMATCH
     return kErrEngine;
 }
 

@@ -77,6 +77,26 @@ EngineError ImportBatch::storeFile(Connection &db, const File &file)
     return {};
 }
 
+int ImportBatch::groupEnd(const QList<File> &files, int from, int limit)
+{
+    int end = from;
+    while (end < limit && end - from < kGroupFiles && files.at(end).records.size() == 1 &&
+           !files.at(end).failed)
+        ++end;
+    return end;
+}
+
+bool ImportBatch::storeGroup(Connection &db, const QList<File> &files, int from, int end)
+{
+    QList<NewRecord> records;
+    records.reserve(end - from);
+    for (int i = from; i < end; ++i) {
+        const Record &record = files.at(i).records.first();
+        records.append({record.text, record.title, files.at(i).path});
+    }
+    return insertRecords(db, m_conn.table, records, m_handOverLink);
+}
+
 SliceResult ImportBatch::store()
 {
     SliceResult result;
@@ -101,6 +121,8 @@ SliceResult ImportBatch::store()
     } else {
         int i = 0;
         int first = 0; // the first file of the open transaction
+        // Files before this one go in one by one: a group of them failed.
+        int oneByOne = 0;
         while (i < limit) {
             if (!db.inTransaction()) {
                 if (!db.begin()) {
@@ -108,6 +130,22 @@ SliceResult ImportBatch::store()
                     break;
                 }
                 first = i;
+            }
+            if (i >= oneByOne) {
+                const int end = groupEnd(files, i, limit);
+                if (end - i > 1) {
+                    if (storeGroup(db, files, i, end)) {
+                        i = end;
+                        continue;
+                    }
+                    // The group left nothing behind; its files go in one at
+                    // a time to find the one that fails (and, where the
+                    // engine ended the transaction, from its first file on).
+                    oneByOne = end;
+                    if (!db.inTransaction())
+                        i = first;
+                    continue;
+                }
             }
             File &file = files[i];
             if (file.failed) {

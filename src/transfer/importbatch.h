@@ -68,6 +68,13 @@ private:
         bool failed = false;
     };
     EngineError storeFile(Connection &db, const File &file);
+    // Files of one record each go in together, up to kGroupFiles in one
+    // statement: on a server a round trip per file would cost more than the
+    // insert itself. The end of the group that starts at `from`.
+    static constexpr int kGroupFiles = 200;
+    static int groupEnd(const QList<File> &files, int from, int limit);
+    // True when the whole group is stored; false when none of it is.
+    bool storeGroup(Connection &db, const QList<File> &files, int from, int end);
 
     ConnectionState m_conn;
     QString &m_handOverLink;
