@@ -1,8 +1,8 @@
 #include "transfer/officeconverter.h"
 
 #include "startup/filehelpers.h"
+#include "startup/textcodec.h"
 #include "transfer/officecontent.h"
-#include "transfer/textcodec.h"
 
 #include <QDir>
 #include <QEventLoop>
