@@ -26,8 +26,8 @@
 #include "store/tables.h"
 #include "transfer/importer.h"
 #include "ui/frmmain.h"
-#include "ui/prompt.h"
 #include "ui/windowcommands.h"
+#include "widgets/prompt.h"
 
 #include <QAction>
 #include <QApplication>
