@@ -3,7 +3,7 @@
 
 #include "common/timing.h"
 
-#include "editing/crlftext.h"
+#include "store/crlftext.h"
 
 #include <QString>
 

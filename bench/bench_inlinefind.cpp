@@ -9,7 +9,7 @@
 #include "browse/inlinefind.h"
 #include "browse/inlinefind_ui.h"
 #include "ui/frmmain.h"
-#include "ui/recordtextbox.h"
+#include "widgets/recordtextbox.h"
 
 #include <QAction>
 #include <QApplication>

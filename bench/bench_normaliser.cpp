@@ -4,8 +4,8 @@
 #include "common/piecedtext.h"
 #include "common/timing.h"
 
-#include "editing/normaliser.h"
-#include "transfer/textcodec.h"
+#include "startup/textcodec.h"
+#include "store/normaliser.h"
 
 #include <QString>
 

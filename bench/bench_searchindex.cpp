@@ -19,7 +19,7 @@
 #include "store/searchindex.h"
 #include "store/searchindexbuilder.h"
 #include "store/tables.h"
-#include "ui/titlelistmodel.h"
+#include "widgets/titlelistmodel.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 
 #include "common/timing.h"
 
-#include "transfer/textcodec.h"
+#include "startup/textcodec.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -11,9 +11,9 @@
 #include "browse/titlequery.h"
 #include "startup/appstate.h"
 #include "ui/frmmain.h"
-#include "ui/prompt.h"
-#include "ui/titlelistmodel.h"
 #include "ui/windowcommands.h"
+#include "widgets/prompt.h"
+#include "widgets/titlelistmodel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,9 +3,9 @@
 
 #include "common/codepages.h"
 #include "common/fuzzsupport.h"
-#include "editing/normaliser.h"
+#include "startup/textcodec.h"
+#include "store/normaliser.h"
 #include "support/referencenormaliser.h"
-#include "transfer/textcodec.h"
 
 using namespace zettors;
 using namespace zettors::fuzz;

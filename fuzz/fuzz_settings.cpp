@@ -5,7 +5,7 @@
 #include "common/codepages.h"
 #include "common/fuzzsupport.h"
 #include "startup/settings.h"
-#include "transfer/textcodec.h"
+#include "startup/textcodec.h"
 
 #include <QFile>
 

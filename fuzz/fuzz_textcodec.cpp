@@ -5,7 +5,7 @@
 #include "common/codepages.h"
 #include "common/fuzzsupport.h"
 #include "common/referenceutf8.h"
-#include "transfer/textcodec.h"
+#include "startup/textcodec.h"
 
 using namespace zettors;
 using namespace zettors::fuzz;

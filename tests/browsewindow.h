@@ -10,11 +10,11 @@
 #include "startup/appstate.h"
 #include "support/mainwindowprobes.h"
 #include "ui/frmmain.h"
-#include "ui/prompt.h"
-#include "ui/recordtextbox.h"
-#include "ui/titlelistmodel.h"
-#include "ui/ucstatus.h"
 #include "ui/windowcommands.h"
+#include "widgets/prompt.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/titlelistmodel.h"
+#include "widgets/ucstatus.h"
 
 #include <QAction>
 #include <QListView>

@@ -10,13 +10,13 @@
 #include "support/mainwindowprobes.h"
 #include "transfer/exportwiring_ui.h"
 #include "transfer/importcommands_ui.h"
-#include "ui/folderpicker.h"
 #include "ui/frmmain.h"
-#include "ui/launcher.h"
 #include "ui/menutree_init.h"
-#include "ui/prompt.h"
-#include "ui/titlelistmodel.h"
-#include "ui/ucstatus.h"
+#include "widgets/folderpicker.h"
+#include "widgets/launcher.h"
+#include "widgets/prompt.h"
+#include "widgets/titlelistmodel.h"
+#include "widgets/ucstatus.h"
 
 #include <QAction>
 #include <QDir>

@@ -15,9 +15,9 @@
 #include "ui/frmmain.h"
 #include "ui/menutree.h"
 #include "ui/menutree_init.h"
-#include "ui/prompt.h"
-#include "ui/titlelistmodel.h"
-#include "ui/ucstatus.h"
+#include "widgets/prompt.h"
+#include "widgets/titlelistmodel.h"
+#include "widgets/ucstatus.h"
 
 #include <QLabel>
 

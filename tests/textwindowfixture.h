@@ -7,7 +7,7 @@
 #include "editing/textpopup_ui.h"
 #include "support/testenvironment.h"
 #include "ui/frmmain.h"
-#include "ui/recordtextbox.h"
+#include "widgets/recordtextbox.h"
 
 #include <QAction>
 #include <QApplication>

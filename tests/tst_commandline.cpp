@@ -1,7 +1,7 @@
 #include "startup/commandline.h"
 
+#include "startup/textcodec.h"
 #include "support/testenvironment.h"
-#include "transfer/textcodec.h"
 
 #include <QFile>
 #include <QTest>

@@ -12,6 +12,8 @@ namespace
 {
 const QString kJet = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=";
 const QString kAce = "Provider=Microsoft.ACE.OLEDB.12.0; Data Source=";
+// What the program writes for a file, whichever template serves.
+const QString kSqlite = "Provider=SQLite;Data Source=";
 } // namespace
 
 class TestConnString : public QObject
@@ -20,9 +22,9 @@ class TestConnString : public QObject
 private slots:
     void templates()
     {
-        QCOMPARE(connStringTemplate("103"), kJet + "Zettors.mdb");
-        QCOMPARE(connStringTemplate("104"), kAce + "Zettors.accdb");
-        QCOMPARE(connStringTemplate(""), kJet + "Zettors.mdb");
+        QCOMPARE(connStringTemplate("103"), kSqlite + "Zettors.mdb");
+        QCOMPARE(connStringTemplate("104"), kSqlite + "Zettors.accdb");
+        QCOMPARE(connStringTemplate(""), kSqlite + "Zettors.mdb");
     }
 
     void getConnString_data()
@@ -31,23 +33,23 @@ private slots:
         QTest::addColumn<QString>("templateId");
         QTest::addColumn<QString>("expected");
         QTest::newRow("accdb, full path, 104") << "/x/b.accdb"
-                                               << "104" << kAce + "/x/b.accdb";
+                                               << "104" << kSqlite + "/x/b.accdb";
         QTest::newRow("mdb with 104") << "/d/notes/work.mdb"
-                                      << "104" << kAce + "/d/notes/work.mdb";
+                                      << "104" << kSqlite + "/d/notes/work.mdb";
         QTest::newRow("bare name, 103") << "work.mdb"
-                                        << "103" << kJet + "work.mdb";
+                                        << "103" << kSqlite + "work.mdb";
         QTest::newRow("extension case") << "/p/WORK.MDB"
-                                        << "103" << kJet + "/p/WORK.MDB";
+                                        << "103" << kSqlite + "/p/WORK.MDB";
         QTest::newRow("spreadsheet keeps template") << "/x/book.xlsx"
-                                                    << "103" << kJet + "Zettors.mdb";
+                                                    << "103" << kSqlite + "Zettors.mdb";
         QTest::newRow("no extension") << "/x/notes"
-                                      << "104" << kAce + "Zettors.accdb";
+                                      << "104" << kSqlite + "Zettors.accdb";
         QTest::newRow("dot only in a folder") << "/a.mdb.d/file"
-                                              << "103" << kJet + "Zettors.mdb";
+                                              << "103" << kSqlite + "Zettors.mdb";
         QTest::newRow("empty") << ""
-                               << "103" << kJet + "Zettors.mdb";
+                               << "103" << kSqlite + "Zettors.mdb";
         QTest::newRow("chinese and blanks") << QString::fromUtf8("/home/me/我的 笔记.mdb") << "103"
-                                            << kJet + QString::fromUtf8("/home/me/我的 笔记.mdb");
+                                            << kSqlite + QString::fromUtf8("/home/me/我的 笔记.mdb");
     }
     void getConnString()
     {
@@ -62,9 +64,9 @@ private slots:
     void connStringForFileTakesAnyExtension()
     {
         ConnectionState state;
-        QCOMPARE(connStringForFile("/p/x.db", state), kJet + "/p/x.db");
+        QCOMPARE(connStringForFile("/p/x.db", state), kSqlite + "/p/x.db");
         state.templateId = "104";
-        QCOMPARE(connStringForFile("/p/x.sqlitedb", state), kAce + "/p/x.sqlitedb");
+        QCOMPARE(connStringForFile("/p/x.sqlitedb", state), kSqlite + "/p/x.sqlitedb");
     }
 
     void splitConnString_data()
@@ -76,6 +78,11 @@ private slots:
         QTest::addColumn<QString>("part3");
         QTest::addColumn<QString>("table"); // the current table afterwards ("Memo" before)
 
+        QTest::newRow("the program's own string, bare name") << kSqlite + "a.mdb"
+                                                              << "/db" << kSqlite + "/db/a.mdb"
+                                                              << "a.mdb"
+                                                              << "/db/a.mdb"
+                                                              << "Memo";
         QTest::newRow("bare name against the database folder") << kJet + "a.mdb"
                                                                << "/db" << kJet + "/db/a.mdb"
                                                                << "a.mdb"
@@ -188,7 +195,7 @@ private slots:
         // Part 3 of a full-path string gives the same string back through the template.
         ConnectionState state;
         state.templateId = "104";
-        const QString conn = kAce + "/x/b.accdb";
+        const QString conn = kSqlite + "/x/b.accdb";
         QCOMPARE(zettors::getConnString(zettors::splitConnString(conn, 3, state), state), conn);
     }
 

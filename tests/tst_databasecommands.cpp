@@ -3,9 +3,9 @@
 #include "browse/titlelist_ui.h"
 #include "startup/settingskeys.h"
 #include "ui/databasecommands.h"
-#include "ui/recordtextbox.h"
 #include "ui/windowcommands.h"
-#include "ui/windowservices.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/windowservices.h"
 
 #include <QFile>
 #include <QIcon>

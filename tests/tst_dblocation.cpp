@@ -15,6 +15,8 @@ namespace
 {
 
 const QString kJet = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=";
+// What the program writes for a file it chooses or creates.
+const QString kSqlite = "Provider=SQLite;Data Source=";
 
 // A database file with the given tables, in this order.
 void makeDatabase(const QString &path, const QStringList &tables)
@@ -48,11 +50,10 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("provider");
         QTest::newRow("english") << false << "103"
-                                 << "Memo" << kJet;
-        QTest::newRow("chinese") << true << "103" << QString::fromUtf8("笔记") << kJet;
+                                 << "Memo" << kSqlite;
+        QTest::newRow("chinese") << true << "103" << QString::fromUtf8("笔记") << kSqlite;
         QTest::newRow("template 104") << false << "104"
-                                      << "Memo"
-                                      << "Provider=Microsoft.ACE.OLEDB.12.0; Data Source=";
+                                      << "Memo" << kSqlite;
     }
     void firstStartCreatesTheDefaultDatabase()
     {
@@ -92,7 +93,7 @@ private slots:
         const DbLocation where = chooseDatabase(input);
         QVERIFY(!where.createdDefault);
         QVERIFY(!QFileInfo::exists(m_program + "/Zettors.mdb"));
-        QCOMPARE(where.state.connString, kJet + m_program + "/A.accdb");
+        QCOMPARE(where.state.connString, kSqlite + m_program + "/A.accdb");
         QCOMPARE(where.state.table, QString("First"));
         QCOMPARE(where.state.dbFolder, m_program);
     }
@@ -173,7 +174,7 @@ private slots:
         };
         const DbLocation where = chooseDatabase(input);
         QVERIFY(!asked);
-        QCOMPARE(where.state.connString, kJet + m_program + "/a.mdb");
+        QCOMPARE(where.state.connString, kSqlite + m_program + "/a.mdb");
         QCOMPARE(where.state.dbFolder, m_program);
         QCOMPARE(where.state.table, QString("Kept")); // the setting names the table
     }
@@ -195,7 +196,7 @@ private slots:
         QVERIFY(where.creationMessage.startsWith("dbCreateNew: "));
         QVERIFY(where.creationMessage.endsWith(" (-2147467259)"));
         // The connection string still names the default file; the first query fails.
-        QCOMPARE(where.state.connString, kJet + input.programFolder + "/Zettors.mdb");
+        QCOMPARE(where.state.connString, kSqlite + input.programFolder + "/Zettors.mdb");
         QCOMPARE(where.state.table, QString());
     }
 

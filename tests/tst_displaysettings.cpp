@@ -6,11 +6,11 @@
 #include "startup/settingskeys.h"
 #include "support/testenvironment.h"
 #include "ui/displaysettings.h"
-#include "ui/fontchoice.h"
 #include "ui/frmmain.h"
-#include "ui/prompt.h"
-#include "ui/recordtextbox.h"
-#include "ui/windowservices.h"
+#include "widgets/fontchoice.h"
+#include "widgets/prompt.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/windowservices.h"
 
 #include <QAction>
 #include <QApplication>

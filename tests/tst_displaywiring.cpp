@@ -13,9 +13,9 @@
 #include "ui/frmmain.h"
 #include "ui/menutree.h"
 #include "ui/menutree_init.h"
-#include "ui/prompt.h"
-#include "ui/recordtextbox.h"
-#include "ui/windowservices.h"
+#include "widgets/prompt.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/windowservices.h"
 
 #include <QAction>
 #include <QApplication>

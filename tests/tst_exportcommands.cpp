@@ -3,8 +3,8 @@
 #include "snippetfixture.h"
 #include "startup/appstate.h"
 #include "transfer/shortcuts.h"
-#include "ui/folderpicker.h"
-#include "ui/launcher.h"
+#include "widgets/folderpicker.h"
+#include "widgets/launcher.h"
 
 #include <QDir>
 #include <QFile>

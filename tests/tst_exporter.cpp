@@ -2,8 +2,8 @@
 
 #include "snippetfixture.h"
 #include "startup/appstate.h"
+#include "startup/textcodec.h"
 #include "support/testfiles.h"
-#include "transfer/textcodec.h"
 
 #include <QDir>
 #include <QFile>

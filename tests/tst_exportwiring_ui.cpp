@@ -8,8 +8,8 @@
 #include "support/testfiles.h"
 #include "transfer/shellexec.h"
 #include "transfer/shortcuts.h"
-#include "ui/recordtextbox.h"
 #include "ui/windowcommands.h"
+#include "widgets/recordtextbox.h"
 
 #include <QItemSelectionModel>
 #include <QLabel>

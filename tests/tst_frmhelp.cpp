@@ -11,14 +11,14 @@
 #include "store/tables.h"
 #include "support/testenvironment.h"
 #include "ui/displaysettings.h"
-#include "ui/folderpicker.h"
-#include "ui/fontchoice.h"
 #include "ui/frmmain.h"
-#include "ui/prompt.h"
-#include "ui/recordtextbox.h"
-#include "ui/twips.h"
-#include "ui/ucstatus.h"
-#include "ui/windowservices.h"
+#include "widgets/folderpicker.h"
+#include "widgets/fontchoice.h"
+#include "widgets/prompt.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/twips.h"
+#include "widgets/ucstatus.h"
+#include "widgets/windowservices.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -5,10 +5,10 @@
 #include "support/testenvironment.h"
 #include "ui/edgeshape.h"
 #include "ui/frmmain.h"
-#include "ui/mouseargs.h"
-#include "ui/recordtextbox.h"
-#include "ui/twips.h"
-#include "ui/ucstatus.h"
+#include "widgets/mouseargs.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/twips.h"
+#include "widgets/ucstatus.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -8,10 +8,10 @@
 
 #include "editing/recordcommands_ui.h"
 #include "startup/commandline.h"
+#include "startup/textcodec.h"
 #include "transfer/shortcuts.h"
-#include "transfer/textcodec.h"
-#include "ui/recordtextbox.h"
 #include "ui/windowcommands.h"
+#include "widgets/recordtextbox.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -4,6 +4,7 @@
 #include "startup/filehelpers.h"
 #include "startup/settings.h"
 #include "startup/settingskeys.h"
+#include "startup/textcodec.h"
 #include "support/codepagebytes.h"
 #include "support/enginefaults.h"
 #include "support/pipeguard.h"
@@ -12,7 +13,6 @@
 #include "transfer/importer.h"
 #include "transfer/mhtreader.h"
 #include "transfer/officeconverter.h"
-#include "transfer/textcodec.h"
 #include "transfer/xlsxreader.h"
 
 #include <QDir>

@@ -7,8 +7,8 @@
 #include "support/testfiles.h"
 
 #include "editing/recordcommands_ui.h"
-#include "ui/recordtextbox.h"
 #include "ui/windowcommands.h"
+#include "widgets/recordtextbox.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

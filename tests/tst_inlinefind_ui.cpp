@@ -7,8 +7,8 @@
 #include "support/testenvironment.h"
 #include "ui/frmmain.h"
 #include "ui/menutree.h"
-#include "ui/recordtextbox.h"
-#include "ui/ucstatus.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/ucstatus.h"
 
 #include <QLabel>
 

@@ -1,16 +1,16 @@
 #include "ui/instance.h"
 
+#include "startup/textcodec.h"
 #include "support/testenvironment.h"
-#include "transfer/textcodec.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
-#include <QLockFile>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QTest>
 #include <QThread>

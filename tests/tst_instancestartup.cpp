@@ -4,7 +4,7 @@
 #include "startup/programfiles.h"
 #include "support/testenvironment.h"
 #include "ui/instance.h"
-#include "ui/launcher.h"
+#include "widgets/launcher.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -6,9 +6,9 @@
 #include "officefixtures.h"
 #include "snippetfixture.h"
 #include "startup/appstate.h"
+#include "startup/textcodec.h"
 #include "support/testfiles.h"
 #include "transfer/importer.h"
-#include "transfer/textcodec.h"
 
 #include <QDir>
 #include <QFile>

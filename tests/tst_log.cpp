@@ -2,9 +2,9 @@
 
 #include "startup/appstate.h"
 #include "startup/clock.h"
+#include "startup/textcodec.h"
 #include "support/testenvironment.h"
 #include "support/testfiles.h"
-#include "transfer/textcodec.h"
 
 #include <QFile>
 #include <QLocale>

@@ -8,10 +8,10 @@
 #include "support/testenvironment.h"
 #include "ui/frmmain.h"
 #include "ui/mainwindowstart.h"
-#include "ui/prompt.h"
-#include "ui/titlelistmodel.h"
-#include "ui/ucstatus.h"
 #include "ui/windowcommands.h"
+#include "widgets/prompt.h"
+#include "widgets/titlelistmodel.h"
+#include "widgets/ucstatus.h"
 
 #include <QAction>
 #include <QClipboard>

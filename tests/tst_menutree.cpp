@@ -6,9 +6,9 @@
 #include "transfer/importcommands_ui.h"
 #include "ui/databasecommands.h"
 #include "ui/displaywiring.h"
-#include "ui/recordtextbox.h"
-#include "ui/twips.h"
 #include "ui/windowcommands.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/twips.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "editing/normaliser.h"
+#include "startup/textcodec.h"
+#include "store/normaliser.h"
 #include "support/referencenormaliser.h"
-#include "transfer/textcodec.h"
 
 #include <QRandomGenerator>
 #include <QStringList>

@@ -8,9 +8,9 @@
 #include "menuwindow.h"
 #include "store/engine.h"
 #include "transfer/exportwiring_ui.h"
-#include "ui/folderpicker.h"
-#include "ui/launcher.h"
-#include "ui/recordtextbox.h"
+#include "widgets/folderpicker.h"
+#include "widgets/launcher.h"
+#include "widgets/recordtextbox.h"
 
 #include <QClipboard>
 #include <QDir>

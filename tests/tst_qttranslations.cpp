@@ -5,7 +5,7 @@
 #include "menuwindow.h"
 #include "startup/qttranslations.h"
 #include "transfer/exportwiring_ui.h"
-#include "ui/folderpicker.h"
+#include "widgets/folderpicker.h"
 
 #include <QAbstractButton>
 #include <QApplication>

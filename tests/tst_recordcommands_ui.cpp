@@ -5,7 +5,7 @@
 #include "browsewindow.h"
 #include "startup/clock.h"
 #include "store/engine.h"
-#include "ui/windowservices.h"
+#include "widgets/windowservices.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -1,8 +1,8 @@
-#include "editing/normaliser.h"
 #include "snippetfixture.h"
 #include "startup/appstate.h"
 #include "startup/settingskeys.h"
 #include "store/clsmd5.h"
+#include "store/normaliser.h"
 #include "store/records.h"
 
 #include <QCryptographicHash>

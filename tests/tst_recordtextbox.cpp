@@ -1,5 +1,5 @@
 #include "support/testenvironment.h"
-#include "ui/recordtextbox.h"
+#include "widgets/recordtextbox.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "support/testenvironment.h"
-#include "ui/folderpicker.h"
-#include "ui/launcher.h"
-#include "ui/prompt.h"
+#include "widgets/folderpicker.h"
+#include "widgets/launcher.h"
+#include "widgets/prompt.h"
 
 #include <QApplication>
 #include <QFocusEvent>

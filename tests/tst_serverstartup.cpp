@@ -11,9 +11,9 @@
 #include "ui/frmmain.h"
 #include "ui/mainwindowstart.h"
 #include "ui/passwordprompt.h"
-#include "ui/prompt.h"
-#include "ui/titlelistmodel.h"
-#include "ui/ucstatus.h"
+#include "widgets/prompt.h"
+#include "widgets/titlelistmodel.h"
+#include "widgets/ucstatus.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "startup/settings.h"
 
+#include "startup/textcodec.h"
 #include "support/testenvironment.h"
 #include "support/testfiles.h"
 #include "support/unprivileged.h"
-#include "transfer/textcodec.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "startup/appstate.h"
 #include "startup/settingskeys.h"
 #include "support/testenvironment.h"
-#include "ui/launcher_real.h"
+#include "transfer/launcher_real_ui.h"
 
 #include <QDir>
 #include <QFile>

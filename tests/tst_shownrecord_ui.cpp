@@ -6,8 +6,8 @@
 #include "menuwindow.h"
 #include "startup/clock.h"
 #include "transfer/exportwiring_ui.h"
-#include "ui/launcher.h"
-#include "ui/recordtextbox.h"
+#include "widgets/launcher.h"
+#include "widgets/recordtextbox.h"
 
 #include <QFile>
 #include <QListView>

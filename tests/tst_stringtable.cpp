@@ -31,11 +31,9 @@ class TestStringTable : public QObject
 private slots:
     void templates()
     {
-        QCOMPARE(resourceString(103),
-                 QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=Zettors.mdb"));
-        // Template 104 has a blank after the semicolon.
-        QCOMPARE(resourceString(104),
-                 QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0; Data Source=Zettors.accdb"));
+        // Both name the SQLite engine; each keeps its own default file.
+        QCOMPARE(resourceString(103), QStringLiteral("Provider=SQLite;Data Source=Zettors.mdb"));
+        QCOMPARE(resourceString(104), QStringLiteral("Provider=SQLite;Data Source=Zettors.accdb"));
     }
 
     void unknownIdsAreEmpty_data()

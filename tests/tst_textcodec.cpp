@@ -1,7 +1,7 @@
 #include "startup/appstate.h"
+#include "startup/textcodec.h"
 #include "support/codepagebytes.h"
 #include "support/testenvironment.h"
-#include "transfer/textcodec.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -4,7 +4,7 @@
 
 #include "editing/textpopup_ui.h"
 #include "menuwindow.h"
-#include "ui/recordtextbox.h"
+#include "widgets/recordtextbox.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "support/testenvironment.h"
-#include "ui/mainstate.h"
-#include "ui/titlelistmodel.h"
+#include "widgets/mainstate.h"
+#include "widgets/titlelistmodel.h"
 
 #include <QCheckBox>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "support/testenvironment.h"
-#include "ui/mouseargs.h"
-#include "ui/twips.h"
-#include "ui/ucstatus.h"
+#include "widgets/mouseargs.h"
+#include "widgets/twips.h"
+#include "widgets/ucstatus.h"
 
 #include <QLabel>
 #include <QSignalSpy>

@@ -3,8 +3,8 @@
 
 #include "startup/appstate.h"
 #include "support/testenvironment.h"
-#include "ui/fontchoice.h"
-#include "ui/windowservices.h"
+#include "widgets/fontchoice.h"
+#include "widgets/windowservices.h"
 
 #include <QDialog>
 #include <QFile>

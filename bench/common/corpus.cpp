@@ -1,8 +1,8 @@
 #include "common/corpus.h"
 
-#include "editing/normaliser.h"
 #include "store/clsmd5.h"
 #include "store/engine.h"
+#include "store/normaliser.h"
 #include "store/tables.h"
 
 #include <QCoreApplication>

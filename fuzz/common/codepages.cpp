@@ -1,6 +1,6 @@
 #include "common/codepages.h"
 
-#include "transfer/textcodec.h"
+#include "startup/textcodec.h"
 
 namespace zettors::fuzz
 {

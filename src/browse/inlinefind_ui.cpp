@@ -4,8 +4,8 @@
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "ui/frmmain.h"
-#include "ui/recordtextbox.h"
-#include "ui/ucstatus.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/ucstatus.h"
 
 #include <QAction>
 #include <QApplication>

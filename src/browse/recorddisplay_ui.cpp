@@ -9,10 +9,10 @@
 #include "store/engine.h"
 #include "store/records.h"
 #include "ui/frmmain.h"
-#include "ui/prompt.h"
-#include "ui/recordtextbox.h"
-#include "ui/titlelistmodel.h"
-#include "ui/ucstatus.h"
+#include "widgets/prompt.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/titlelistmodel.h"
+#include "widgets/ucstatus.h"
 
 #include <QAction>
 #include <QLabel>

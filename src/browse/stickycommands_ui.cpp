@@ -5,7 +5,7 @@
 #include "editing/namedaction_ui.h"
 #include "startup/appstate.h"
 #include "ui/frmmain.h"
-#include "ui/ucstatus.h"
+#include "widgets/ucstatus.h"
 
 #include <QAction>
 

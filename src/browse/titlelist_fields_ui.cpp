@@ -5,7 +5,7 @@
 #include "store/engine.h"
 #include "store/tablewatcher.h"
 #include "ui/frmmain.h"
-#include "ui/ucstatus.h"
+#include "widgets/ucstatus.h"
 
 namespace zettors
 {

@@ -8,11 +8,11 @@
 #include "startup/settingskeys.h"
 #include "store/engine.h"
 #include "ui/frmmain.h"
-#include "ui/prompt.h"
-#include "ui/recordtextbox.h"
-#include "ui/titlelistmodel.h"
-#include "ui/twips.h"
-#include "ui/ucstatus.h"
+#include "widgets/prompt.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/titlelistmodel.h"
+#include "widgets/twips.h"
+#include "widgets/ucstatus.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -5,11 +5,11 @@
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "store/records.h"
-#include "ui/fontchoice.h"
 #include "ui/frmmain.h"
-#include "ui/recordtextbox.h"
-#include "ui/twips.h"
-#include "ui/windowservices.h"
+#include "widgets/fontchoice.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/twips.h"
+#include "widgets/windowservices.h"
 
 #include <QCheckBox>
 #include <QEvent>

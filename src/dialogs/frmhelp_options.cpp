@@ -7,13 +7,13 @@
 #include "startup/connstring.h"
 #include "startup/settingskeys.h"
 #include "store/tables.h"
-#include "ui/folderpicker.h"
-#include "ui/fontchoice.h"
 #include "ui/frmmain.h"
-#include "ui/prompt.h"
-#include "ui/recordtextbox.h"
-#include "ui/ucstatus.h"
-#include "ui/windowservices.h"
+#include "widgets/folderpicker.h"
+#include "widgets/fontchoice.h"
+#include "widgets/prompt.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/ucstatus.h"
+#include "widgets/windowservices.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "dialogs/frminput.h"
 
-#include "ui/windowservices.h"
+#include "widgets/windowservices.h"
 
 #include "startup/appstate.h"
 #include "startup/bilingual.h"

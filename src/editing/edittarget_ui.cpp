@@ -1,7 +1,7 @@
 #include "editing/edittarget_ui.h"
 
 #include "ui/frmmain.h"
-#include "ui/recordtextbox.h"
+#include "widgets/recordtextbox.h"
 
 #include <QLineEdit>
 

@@ -9,11 +9,11 @@
 #include "store/engine.h"
 #include "store/records.h"
 #include "ui/frmmain.h"
-#include "ui/prompt.h"
-#include "ui/recordtextbox.h"
-#include "ui/titlelistmodel.h"
-#include "ui/ucstatus.h"
-#include "ui/windowservices.h"
+#include "widgets/prompt.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/titlelistmodel.h"
+#include "widgets/ucstatus.h"
+#include "widgets/windowservices.h"
 
 #include <QAction>
 #include <QClipboard>

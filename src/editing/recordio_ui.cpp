@@ -5,10 +5,10 @@
 #include "startup/errortext.h"
 #include "store/records.h"
 #include "ui/frmmain.h"
-#include "ui/prompt.h"
-#include "ui/recordtextbox.h"
-#include "ui/titlelistmodel.h"
-#include "ui/ucstatus.h"
+#include "widgets/prompt.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/titlelistmodel.h"
+#include "widgets/ucstatus.h"
 
 #include <QAction>
 #include <QLabel>

@@ -2,11 +2,11 @@
 
 #include "editing/edittarget_ui.h"
 #include "editing/namedaction_ui.h"
-#include "editing/normaliser.h"
 #include "editing/textoperations.h"
 #include "startup/clock.h"
+#include "store/normaliser.h"
 #include "ui/frmmain.h"
-#include "ui/recordtextbox.h"
+#include "widgets/recordtextbox.h"
 
 #include <QAction>
 

@@ -1,9 +1,9 @@
 #include "editing/textpopup_ui.h"
 
-#include "editing/crlftext.h"
 #include "editing/namedaction_ui.h"
+#include "store/crlftext.h"
 #include "ui/frmmain.h"
-#include "ui/recordtextbox.h"
+#include "widgets/recordtextbox.h"
 
 #include <QAction>
 #include <QApplication>

@@ -230,9 +230,9 @@ QString resourceString(int id)
 {
     switch (id) {
     case 103:
-        return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=Zettors.mdb");
+        return QStringLiteral("Provider=SQLite;Data Source=Zettors.mdb");
     case 104:
-        return QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0; Data Source=Zettors.accdb");
+        return QStringLiteral("Provider=SQLite;Data Source=Zettors.accdb");
     case 105:
         return proverbs();
     case 106:

@@ -1,7 +1,7 @@
 #include "startup/commandline.h"
 
 #include "startup/filehelpers.h"
-#include "transfer/textcodec.h"
+#include "startup/textcodec.h"
 
 #include <QDir>
 #include <QStringDecoder>

@@ -2,7 +2,7 @@
 
 #include "startup/appstate.h"
 #include "startup/clock.h"
-#include "transfer/textcodec.h"
+#include "startup/textcodec.h"
 
 #include <QLocale>
 

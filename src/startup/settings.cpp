@@ -1,6 +1,6 @@
 #include "startup/settings.h"
 
-#include "transfer/textcodec.h"
+#include "startup/textcodec.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "store/maintenance.h"
 
-#include "editing/normaliser.h"
 #include "startup/bilingual.h"
 #include "startup/errortext.h"
 #include "store/batch.h"
 #include "store/clsmd5.h"
+#include "store/normaliser.h"
 #include "store/records.h"
 #include "store/searchindexbuilder.h"
 

@@ -1,6 +1,5 @@
 #include "store/records.h"
 
-#include "editing/normaliser.h"
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "startup/blanks.h"
@@ -10,6 +9,7 @@
 #include "store/batch.h"
 #include "store/clsmd5.h"
 #include "store/dialect.h"
+#include "store/normaliser.h"
 #include "store/searchindex.h"
 
 #include <QFile>

@@ -155,11 +155,9 @@ CreateDatabaseResult createDatabase(const QString &name, const QString &dbFolder
             L("Database already exists: '%1'.", "数据库已存在: '%1'。").arg(result.path)};
         return result;
     }
-    const QString conn =
-        templateId == QLatin1String("103")
-            ? QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + result.path +
-                  QStringLiteral(";Jet OLEDB:Engine Type=5;")
-            : QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=") + result.path;
+    ConnectionState target;
+    target.templateId = templateId;
+    const QString conn = connStringForFile(result.path, target);
     bool created = false;
     {
         Connection db(conn, Connection::Mode::Create);

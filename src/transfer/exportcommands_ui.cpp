@@ -3,9 +3,9 @@
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "startup/settingskeys.h"
+#include "transfer/launcher_real_ui.h"
 #include "transfer/shortcuts.h"
-#include "ui/folderpicker.h"
-#include "ui/launcher_real.h"
+#include "widgets/folderpicker.h"
 
 #include <QDir>
 #include <QFileInfo>

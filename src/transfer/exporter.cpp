@@ -2,8 +2,8 @@
 
 #include "startup/clock.h"
 #include "startup/filehelpers.h"
+#include "startup/textcodec.h"
 #include "store/records.h"
-#include "transfer/textcodec.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,11 +6,11 @@
 #include "startup/appstate.h"
 #include "transfer/exportcommands_ui.h"
 #include "ui/frmmain.h"
-#include "ui/mouseargs.h"
-#include "ui/recordtextbox.h"
-#include "ui/titlelistmodel.h"
-#include "ui/ucstatus.h"
 #include "ui/windowcommands.h"
+#include "widgets/mouseargs.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/titlelistmodel.h"
+#include "widgets/ucstatus.h"
 
 #include <QAction>
 #include <QCursor>

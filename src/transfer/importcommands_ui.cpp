@@ -9,13 +9,13 @@
 #include "startup/filehelpers.h"
 #include "transfer/officeconverter.h"
 #include "transfer/shortcuts.h"
-#include "ui/folderpicker.h"
 #include "ui/frmmain.h"
-#include "ui/prompt.h"
-#include "ui/recordtextbox.h"
-#include "ui/titlelistmodel.h"
-#include "ui/ucstatus.h"
 #include "ui/windowcommands.h"
+#include "widgets/folderpicker.h"
+#include "widgets/prompt.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/titlelistmodel.h"
+#include "widgets/ucstatus.h"
 
 #include <QAction>
 #include <QApplication>

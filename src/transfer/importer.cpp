@@ -1,12 +1,13 @@
 #include "transfer/importer.h"
 
-#include "editing/normaliser.h"
 #include "startup/bilingual.h"
 #include "startup/filehelpers.h"
 #include "startup/log.h"
 #include "startup/settings.h"
 #include "startup/settingskeys.h"
+#include "startup/textcodec.h"
 #include "store/engine.h"
+#include "store/normaliser.h"
 #include "store/records.h"
 #include "store/searchindexbuilder.h"
 #include "transfer/clsfolderscan.h"
@@ -15,7 +16,6 @@
 #include "transfer/mhtreader.h"
 #include "transfer/officecontent.h"
 #include "transfer/officeconverter.h"
-#include "transfer/textcodec.h"
 #include "transfer/xlsxreader.h"
 
 #include <QCoreApplication>

@@ -8,10 +8,10 @@
 // (a large file is not loaded, nothing is listed or shown).
 
 #include "startup/connstring.h"
+#include "startup/textcodec.h"
 #include "store/maintenance.h"
 #include "transfer/documenttext.h"
 #include "transfer/importbatch.h"
-#include "transfer/textcodec.h"
 
 #include <QString>
 #include <QStringList>

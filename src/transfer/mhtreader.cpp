@@ -1,7 +1,7 @@
 #include "transfer/mhtreader.h"
 
+#include "startup/ansicodepage.h"
 #include "startup/filehelpers.h"
-#include "transfer/ansicodepage.h"
 #include "transfer/htmltext.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "transfer/officeconverter.h"
 
 #include "startup/filehelpers.h"
+#include "startup/textcodec.h"
 #include "transfer/officecontent.h"
 #include "transfer/officeprotection.h"
-#include "transfer/textcodec.h"
 
 #include <QDir>
 #include <QEventLoop>

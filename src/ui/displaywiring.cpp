@@ -7,7 +7,7 @@
 #include "ui/frmmain.h"
 #include "ui/menutree.h"
 #include "ui/menutree_init.h"
-#include "ui/windowservices.h"
+#include "widgets/windowservices.h"
 
 #include <QAction>
 #include <QMenu>

@@ -5,11 +5,11 @@
 #include "startup/bilingual.h"
 #include "startup/filehelpers.h"
 #include "ui/edgeshape.h"
-#include "ui/mouseargs.h"
-#include "ui/recordtextbox.h"
-#include "ui/titlelistmodel.h"
-#include "ui/twips.h"
-#include "ui/ucstatus.h"
+#include "widgets/mouseargs.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/titlelistmodel.h"
+#include "widgets/twips.h"
+#include "widgets/ucstatus.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/mainstate.h"
+#include "widgets/mainstate.h"
 
 #include <QMainWindow>
 #include <QRect>
@@ -32,7 +32,7 @@ class ucStatus;
 // control array is a C++ array whose element i has the object name
 // "<name>_<i>" (lblRemarks[1] is "lblRemarks_1", fraSplitter[0] is
 // "fraSplitter_0"). Controls are placed without Qt layouts: positions and
-// sizes are twips (ui/twips.h), converted to pixels when placed.
+// sizes are twips (widgets/twips.h), converted to pixels when placed.
 class frmMain final : public QMainWindow
 {
     Q_OBJECT
@@ -72,7 +72,7 @@ public:
     // its caption changes, and the find box and the type box follow it.
     void placeDateLabel();
 
-    // Mouse handlers with button and shift codes (ui/mouseargs.h) and x, y in
+    // Mouse handlers with button and shift codes (widgets/mouseargs.h) and x, y in
     // twips relative to the splitter or the client area. The Qt events of the
     // splitters and of the bare client area arrive here.
     void fraSplitter_MouseDown(int index, qint16 button, qint16 shift, double x, double y);

@@ -5,9 +5,9 @@
 #include "ui/frmmain.h"
 
 #include "ui/edgeshape.h"
-#include "ui/recordtextbox.h"
-#include "ui/twips.h"
-#include "ui/ucstatus.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/twips.h"
+#include "widgets/ucstatus.h"
 
 #include <QAction>
 #include <QLabel>

@@ -2,9 +2,9 @@
 
 #include "ui/frmmain.h"
 
-#include "ui/mouseargs.h"
-#include "ui/recordtextbox.h"
-#include "ui/twips.h"
+#include "widgets/mouseargs.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/twips.h"
 
 #include <QAction>
 #include <QApplication>

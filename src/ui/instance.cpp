@@ -1,7 +1,7 @@
 #include "ui/instance.h"
 
 #include "startup/runtimefolder.h"
-#include "transfer/textcodec.h"
+#include "startup/textcodec.h"
 
 #include <QClipboard>
 #include <QCryptographicHash>

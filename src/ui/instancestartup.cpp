@@ -1,9 +1,9 @@
 #include "ui/instancestartup.h"
 
 #include "startup/appstate.h"
+#include "transfer/launcher_real_ui.h"
 #include "transfer/shortcuts.h"
 #include "ui/instance.h"
-#include "ui/launcher_real.h"
 
 #include <QDir>
 #include <QPointer>

@@ -7,9 +7,9 @@
 #include "startup/connstring.h"
 #include "store/maintenance.h"
 #include "ui/frmmain.h"
-#include "ui/prompt.h"
-#include "ui/titlelistmodel.h"
-#include "ui/ucstatus.h"
+#include "widgets/prompt.h"
+#include "widgets/titlelistmodel.h"
+#include "widgets/ucstatus.h"
 
 #include <QAction>
 #include <QApplication>

@@ -9,9 +9,9 @@
 #include "store/engine.h"
 #include "store/maintenance.h"
 #include "ui/frmmain.h"
-#include "ui/prompt.h"
-#include "ui/ucstatus.h"
 #include "ui/windowcommands.h"
+#include "widgets/prompt.h"
+#include "widgets/ucstatus.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "ui/menutree.h"
 
-#include "ui/windowservices.h"
+#include "widgets/windowservices.h"
 
 #include "browse/recorddisplay_ui.h"
 #include "browse/stickycommands_ui.h"
@@ -14,11 +14,11 @@
 #include "ui/frmmain.h"
 #include "ui/maintenancecommands.h"
 #include "ui/menutree_table.h"
-#include "ui/mouseargs.h"
-#include "ui/recordtextbox.h"
-#include "ui/titlelistmodel.h"
-#include "ui/twips.h"
 #include "ui/windowcommands.h"
+#include "widgets/mouseargs.h"
+#include "widgets/recordtextbox.h"
+#include "widgets/titlelistmodel.h"
+#include "widgets/twips.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "ui/menutree_init.h"
 
-#include "ui/fontchoice.h"
+#include "widgets/fontchoice.h"
 
 #include "browse/recorddisplay_ui.h"
 #include "browse/titlelist_ui.h"

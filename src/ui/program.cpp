@@ -9,14 +9,14 @@
 #include "startup/programfiles.h"
 #include "startup/qttranslations.h"
 #include "startup/settingskeys.h"
+#include "startup/textcodec.h"
 #include "transfer/exportwiring_ui.h"
-#include "ui/passwordprompt.h"
 #include "transfer/importcommands_ui.h"
-#include "transfer/textcodec.h"
 #include "ui/frmmain.h"
 #include "ui/instancestartup.h"
 #include "ui/mainwindowstart.h"
 #include "ui/menutree_init.h"
+#include "ui/passwordprompt.h"
 #include "ui/windowcommands.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 #include "startup/appstate.h"
 #include "store/maintenance.h"
 #include "ui/frmmain.h"
-#include "ui/titlelistmodel.h"
-#include "ui/ucstatus.h"
+#include "widgets/titlelistmodel.h"
+#include "widgets/ucstatus.h"
 
 namespace zettors
 {

@@ -4,8 +4,8 @@
 // left status pane has shown and the titles its list holds.
 
 #include "ui/frmmain.h"
-#include "ui/titlelistmodel.h"
-#include "ui/ucstatus.h"
+#include "widgets/titlelistmodel.h"
+#include "widgets/ucstatus.h"
 
 #include <QEvent>
 #include <QLabel>

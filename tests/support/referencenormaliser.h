@@ -1,10 +1,10 @@
 #pragma once
 
 // The normaliser's rules done the slow, literal way: one replacement loop per
-// rule, in the order the rules are listed in editing/normaliser.cpp. Quadratic;
+// rule, in the order the rules are listed in store/normaliser.cpp. Quadratic;
 // for short texts only.
 
-#include "editing/normaliser.h"
+#include "store/normaliser.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "ui/prompt.h"
+#include "widgets/prompt.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "ui/titlelistmodel.h"
+#include "widgets/titlelistmodel.h"
 
 #include <QFont>
 

@@ -1,4 +1,4 @@
-#include "ui/folderpicker.h"
+#include "widgets/folderpicker.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -46,7 +46,7 @@ public:
 signals:
     void Click();
     void DblClick();
-    // button and shift codes of ui/mouseargs.h; x and y in twips inside the text
+    // button and shift codes of widgets/mouseargs.h; x and y in twips inside the text
     void MouseUp(qint16 button, qint16 shift, float x, float y);
 
 protected:

@@ -1,9 +1,9 @@
 // Whole text files in and out: one read or write call and one conversion per
 // file, nothing line by line.
 
-#include "transfer/textcodec.h"
-#include "transfer/ansicodepage.h"
-#include "transfer/unicodeunits.h"
+#include "startup/textcodec.h"
+#include "startup/ansicodepage.h"
+#include "startup/unicodeunits.h"
 
 #include <QFile>
 #include <QSysInfo>

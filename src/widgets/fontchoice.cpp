@@ -1,7 +1,7 @@
-#include "ui/fontchoice.h"
+#include "widgets/fontchoice.h"
 
 #include "startup/filehelpers.h"
-#include "transfer/textcodec.h"
+#include "startup/textcodec.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

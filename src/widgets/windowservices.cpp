@@ -1,4 +1,4 @@
-#include "ui/windowservices.h"
+#include "widgets/windowservices.h"
 
 #include "startup/appstate.h"
 

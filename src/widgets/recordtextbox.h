@@ -10,7 +10,7 @@ namespace zettors
 // A record text box (txtShowWrap, txtShowNoWrap): a plain-text editor that
 // speaks the program's text model. Its text has CR LF line breaks, and every
 // position it takes or returns counts a line break as two characters; the
-// conversion lives in editing/crlftext.h and happens nowhere else. Every change
+// conversion lives in store/crlftext.h and happens nowhere else. Every change
 // of the text, typed or set, raises textChanged().
 class RecordTextBox final : public QPlainTextEdit
 {

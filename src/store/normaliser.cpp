@@ -1,6 +1,6 @@
-#include "editing/normaliser.h"
+#include "store/normaliser.h"
 
-#include "transfer/textcodec.h"
+#include "startup/textcodec.h"
 
 #include <array>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "ui/launcher_real.h"
+#include "transfer/launcher_real_ui.h"
 
 #include "startup/settingskeys.h"
 #include "transfer/shellexec.h"

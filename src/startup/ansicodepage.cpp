@@ -2,11 +2,11 @@
 // glibc's iconv. UTF-8, the usual choice on Linux, bypasses iconv and uses
 // the program's own decoder and Qt's encoder, several times faster.
 
-#include "transfer/ansicodepage.h"
+#include "startup/ansicodepage.h"
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
-#include "transfer/textcodec.h"
-#include "transfer/unicodeunits.h"
+#include "startup/textcodec.h"
+#include "startup/unicodeunits.h"
 
 #include <QSysInfo>
 

@@ -1,7 +1,7 @@
-#include "ui/ucstatus.h"
+#include "widgets/ucstatus.h"
 
-#include "ui/mouseargs.h"
-#include "ui/twips.h"
+#include "widgets/mouseargs.h"
+#include "widgets/twips.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "ui/mainstate.h"
+#include "widgets/mainstate.h"
 
 #include <QCheckBox>
 

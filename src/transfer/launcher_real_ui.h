@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/launcher.h"
+#include "widgets/launcher.h"
 
 namespace zettors
 {

@@ -1,8 +1,8 @@
-#include "ui/recordtextbox.h"
+#include "widgets/recordtextbox.h"
 
 #include <QSignalBlocker>
 
-#include "editing/crlftext.h"
+#include "store/crlftext.h"
 
 #include <QKeyEvent>
 #include <QTextCharFormat>

@@ -1,4 +1,4 @@
-#include "editing/crlftext.h"
+#include "store/crlftext.h"
 
 #include <algorithm>
 

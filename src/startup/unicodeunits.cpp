@@ -1,4 +1,4 @@
-#include "transfer/unicodeunits.h"
+#include "startup/unicodeunits.h"
 
 #include <cstring>
 
