@@ -7,12 +7,12 @@
 
 #include "browse/titlelist_ui.h"
 #include "editing/recordcommands_ui.h"
+#include "editing/windowcommands_ui.h"
 #include "startup/appstate.h"
 #include "startup/connstring.h"
 #include "store/engine.h"
 #include "store/tables.h"
 #include "ui/frmmain.h"
-#include "ui/windowcommands.h"
 #include "widgets/prompt.h"
 #include "widgets/recordtextbox.h"
 #include "widgets/titlelistmodel.h"

@@ -19,7 +19,7 @@ namespace zettors
 {
 
 class ColorChart;
-class frmMain;
+class MainControls;
 
 // The options dialog: four flat tabs (Options, Features, RegEx, About) over
 // stacked pages. The Options page edits the font, size and colours of the
@@ -33,7 +33,7 @@ class frmHelp final : public QDialog
 
 public:
     // Loads the dialog on the main window's start tab (its state's startTab).
-    explicit frmHelp(frmMain &main);
+    explicit frmHelp(MainControls &main);
 
     // Runs after OK when the folder box was changed: makes the folder the
     // database folder and switches the main window to its first database.
@@ -41,7 +41,7 @@ public:
     std::function<void(const QString &folder)> changeDatabaseFolder;
 
     // Shows the dialog modally on a tab of the main window (0 Options, 3 About).
-    static int showOn(frmMain &main, int tab,
+    static int showOn(MainControls &main, int tab,
                       const std::function<void(const QString &)> &changeFolder = {});
 
     void lblFlatTabs_Click(int index);
@@ -96,7 +96,7 @@ private:
     void okClicked();
     void setDefaults();
 
-    frmMain &m_main;
+    MainControls &m_main;
     QString m_folderTag;
     QString m_tableTag;
     int m_currentTab = -1;

@@ -4,7 +4,7 @@
 #include "startup/appstate.h"
 #include "startup/errortext.h"
 #include "store/records.h"
-#include "ui/frmmain.h"
+#include "widgets/maincontrols.h"
 #include "widgets/prompt.h"
 #include "widgets/recordtextbox.h"
 #include "widgets/titlelistmodel.h"
@@ -17,7 +17,7 @@
 namespace zettors
 {
 
-qint32 insertRecordFromWindow(frmMain &window, const QString &text, const QString &link)
+qint32 insertRecordFromWindow(MainControls &window, const QString &text, const QString &link)
 {
     MainState &state = window.state();
     QString handOver = state.handOverLink();
@@ -34,7 +34,7 @@ qint32 insertRecordFromWindow(frmMain &window, const QString &text, const QStrin
     return result.id;
 }
 
-QString storeRecordFromWindow(frmMain &window, qint32 id, const QString &text, bool *ok)
+QString storeRecordFromWindow(MainControls &window, qint32 id, const QString &text, bool *ok)
 {
     const QString body = text.isEmpty() ? window.txtTarget()->text() : text;
     const ModifyResult result = modRecord(app().conn, id, body, window.txtType->text());
@@ -59,7 +59,7 @@ QString storeRecordFromWindow(frmMain &window, qint32 id, const QString &text, b
     return result.title;
 }
 
-bool storePendingEdits(frmMain &window)
+bool storePendingEdits(MainControls &window)
 {
     MainState &state = window.state();
     if (!state.modified)
