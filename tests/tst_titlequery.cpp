@@ -2,6 +2,10 @@
 #include "browse/titlequery.h"
 #include "snippetfixture.h"
 #include "startup/appstate.h"
+#include "store/sqlfunctions.h"
+
+#include <QCollator>
+#include <QRandomGenerator>
 
 #include <QRegularExpression>
 #include <QTest>
@@ -304,22 +308,26 @@ private slots:
     }
 
     // Order by Title follows the interface language's collation: accents
-    // and letter case sort beside the plain letter, Chinese by its reading.
+    // and letter case sort beside the plain letter, Chinese by its reading;
+    // pinned records lead, most recently stuck first, whatever their titles.
     void titleOrderFollowsTheLanguage_data()
     {
         QTest::addColumn<bool>("chinese");
         QTest::addColumn<QStringList>("given");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("English") << false << QStringList{"zebra",  "Émile", "Apfelsine",
-                                                         "écrire", "Äpfel", "apfel"}
-                                 << QStringList{"apfel",  "Äpfel", "Apfelsine",
-                                                "écrire", "Émile", "zebra"};
+        QTest::newRow("English")
+            << false
+            << QStringList{"zebra", "Émile", "Apfelsine", "écrire", "Äpfel", "apfel", "", "Ecole",
+                           "e-mail", "10 items", "9 items"}
+            << QStringList{"",       "10 items", "9 items", "apfel", "Äpfel", "Apfelsine",
+                           "e-mail", "Ecole",    "écrire",  "Émile", "zebra"};
+        // The Chinese rules put Han characters before Latin letters.
         QTest::newRow("Chinese by pinyin")
             << true
             << QStringList{QString::fromUtf8("中国"), QString::fromUtf8("上海"),
-                           QString::fromUtf8("阿里"), QString::fromUtf8("北京")}
+                           QString::fromUtf8("阿里"), QString::fromUtf8("北京"), "Zebra", "apfel"}
             << QStringList{QString::fromUtf8("阿里"), QString::fromUtf8("北京"),
-                           QString::fromUtf8("上海"), QString::fromUtf8("中国")};
+                           QString::fromUtf8("上海"), QString::fromUtf8("中国"), "apfel", "Zebra"};
     }
     void titleOrderFollowsTheLanguage()
     {
@@ -330,12 +338,76 @@ private slots:
         SnippetFixture db;
         for (const QString &title : given)
             db.addRow(title, "", "2024-01-01 00:00:00");
+        db.addRow("aa pinned", "", "2020-01-01 00:00:00", "20230101000000");
         db.addRow("zz pinned", "", "2020-01-01 00:00:00", "20240101000000");
         TitleQuery q = query("");
         q.orderByTitle = true;
         const TitleQueryResult r = dbQuery(db.conn(), q);
         QVERIFY2(!r.error.isError(), qPrintable(r.error.description));
-        QCOMPARE(titles(r), QStringList{"zz pinned"} + expected);
+        QCOMPARE(titles(r), QStringList({"zz pinned", "aa pinned"}) + expected);
+    }
+
+    // The query sorts by collation keys; the order is the one QCollator
+    // gives (letter case ignored), ties broken by the date and then by ID,
+    // over titles made to be hard: case and accent variants, combining marks
+    // that normalise to a precomposed letter, ignorable characters,
+    // punctuation, digits, Han and Hangul, an invalid UTF-16 half.
+    void titleOrderIsTheCollatorOrder_data()
+    {
+        QTest::addColumn<bool>("chinese");
+        QTest::newRow("English") << false;
+        QTest::newRow("Chinese") << true;
+    }
+    void titleOrderIsTheCollatorOrder()
+    {
+        QFETCH(bool, chinese);
+        app().chinese = chinese;
+        const QStringList pieces = {
+            "a",     "A",     "b",      "e",      "E",      QString::fromUtf8("é"),
+            QString::fromUtf8("É"),     QString::fromUtf8("e\u0301"), QString::fromUtf8("ä"),
+            QString::fromUtf8("a\u0308"), "ae",   QString::fromUtf8("æ"), QString::fromUtf8("ß"),
+            "ss",    "-",     " ",      ".",      "'",      "1",      "2",      "10",
+            QString::fromUtf8("\u200b"), QString::fromUtf8("\u00ad"), QString::fromUtf8("中"),
+            QString::fromUtf8("国"), QString::fromUtf8("阿"), QString::fromUtf8("한"),
+            QString(QChar(0xD800)), QString::fromUtf8("ı"), QString::fromUtf8("İ")};
+        QRandomGenerator random(chinese ? 7 : 11);
+        SnippetFixture db;
+        struct Row {
+            QString title;
+            QString date;
+            qint32 id;
+        };
+        QList<Row> rows;
+        for (int i = 0; i < 600; ++i) {
+            QString title;
+            for (int n = int(random.bounded(5)); n > 0; --n)
+                title += pieces.at(int(random.bounded(pieces.size())));
+            const QString date = QStringLiteral("2024-01-01 00:%1:00").arg(random.bounded(3), 2,
+                                                                             10, QLatin1Char('0'));
+            rows.append({title, date, db.addRow(title, "", date)});
+        }
+        QCollator collator(titleCollationLocale());
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        // What the store wrote back: an unpaired surrogate does not survive UTF-8.
+        for (Row &row : rows)
+            row.title = db.value(row.id, "ZTHEAD").toString();
+        std::sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
+            if (const int order = collator.compare(a.title, b.title))
+                return order < 0;
+            if (a.date != b.date)
+                return a.date > b.date;
+            return a.id > b.id;
+        });
+        TitleQuery q = query("");
+        q.orderByTitle = true;
+        const TitleQueryResult r = dbQuery(db.conn(), q);
+        QVERIFY2(!r.error.isError(), qPrintable(r.error.description));
+        QList<qint32> expected, actual;
+        for (const Row &row : rows)
+            expected.append(row.id);
+        for (const TitleRow &row : r.rows)
+            actual.append(row.id);
+        QCOMPARE(actual, expected);
     }
 
     void hostileTableName()

@@ -185,6 +185,9 @@ TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, b
         result.error = db.error();
         return result;
     }
+    // Only a speed-up: the query runs the same without it.
+    if (const QString setup = db.dialect().titleQuerySetup(); !setup.isEmpty())
+        db.exec(setup);
     const QString pattern = likePattern(query.keyword);
     bool indexSound = db.dialect().usesFileSearchIndex() && searchIndexServes(query) &&
                       searchIndexReady(db.path(), conn.table);

@@ -34,12 +34,19 @@ public:
     QString titleOrder(bool byTitle, bool oldestFirst) const override
     {
         // Titles sort as people of the interface language read them, not by
-        // code point.
+        // code point: by their collation keys, one made per row.
         const QString title =
-            byTitle ? QStringLiteral("ZTHEAD COLLATE %1 ASC, ").arg(QLatin1String(kTitleCollation))
+            byTitle ? QStringLiteral("%1(ZTHEAD) ASC, ").arg(QLatin1String(kTitleKeyFunction))
                     : QString();
         return QStringLiteral("ZTTYPE DESC, %1ZTDATE %2, ID DESC")
             .arg(title, dateDirection(oldestFirst));
+    }
+    QString titleQuerySetup() const override
+    {
+        // The sort of a list holds at most a list's capacity of rows, a few
+        // megabytes; the default cache spills that to a temporary file,
+        // which doubles the time of a sort by title.
+        return QStringLiteral("PRAGMA temp_store = MEMORY");
     }
     bool compacts() const override { return true; }
     bool usesFileSearchIndex() const override { return true; }
@@ -85,6 +92,7 @@ public:
         return QStringLiteral("ZTTYPE COLLATE \"C\" DESC NULLS LAST, %1ZTDATE %2, ID DESC")
             .arg(title, dateDirection(oldestFirst));
     }
+    QString titleQuerySetup() const override { return {}; }
     bool compacts() const override { return false; }
     bool usesFileSearchIndex() const override { return false; }
 };

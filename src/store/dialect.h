@@ -10,7 +10,7 @@ namespace zettors
 {
 
 // The server's collations for the title order: ICU, the interface
-// language's rules, letter case ignored (as the file's TITLEORDER).
+// language's rules, letter case ignored (as the file's TITLEKEY).
 inline constexpr char kServerTitleCollationEn[] = "zettors_title_en";
 inline constexpr char kServerTitleCollationZh[] = "zettors_title_zh";
 
@@ -32,6 +32,9 @@ public:
     // The title list's order: pinned first, then (optionally) titles
     // alphabetically, then the date, then ID descending.
     virtual QString titleOrder(bool byTitle, bool oldestFirst) const = 0;
+    // A statement to run on the connection before the title query; empty
+    // when there is none.
+    virtual QString titleQuerySetup() const = 0;
     // Whether Compact Data has anything to do.
     virtual bool compacts() const = 0;
     // Whether the store's own trigram index (a file's FTS table) applies.

@@ -3,8 +3,8 @@
 #include "startup/appstate.h"
 #include "store/engine.h"
 #include "store/likepattern.h"
+#include "store/titlesortkey.h"
 
-#include <QCollator>
 #include <QLocale>
 #include <QStringDecoder>
 #include <QVarLengthArray>
@@ -70,27 +70,62 @@ void isDateFunction(sqlite3_context *context, int, sqlite3_value **argv)
     sqlite3_result_int(context, toStoredDate(text).isEmpty() ? 0 : 1);
 }
 
-// UTF-8 from SQLite into UTF-16 for the collator, on the stack for the
+// UTF-8 from SQLite into UTF-16 for the collation, on the stack for the
 // usual short title.
 using Utf16Buffer = QVarLengthArray<QChar, 256>;
 
-QStringView utf16Of(const void *data, int bytes, Utf16Buffer &buffer)
+QStringView utf16Of(std::string_view utf8, Utf16Buffer &buffer)
 {
     // UTF-16 never needs more units than UTF-8 has bytes.
-    buffer.resize(qMax(bytes, 1));
+    buffer.resize(qMax(qsizetype(utf8.size()), qsizetype(1)));
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QChar *end = decoder.appendToBuffer(
-        buffer.data(), QByteArrayView(static_cast<const char *>(data), bytes));
+    const QChar *end = decoder.appendToBuffer(buffer.data(), QByteArrayView(utf8));
     return QStringView(buffer.data(), end - buffer.data());
 }
 
-int titleCompare(void *collator, int leftBytes, const void *left, int rightBytes, const void *right)
+// One per connection: the collation and the buffer the keys are built in.
+struct TitleKeyState {
+    explicit TitleKeyState(const QLocale &locale) : keys(locale) {}
+    TitleSortKeys keys;
+    QByteArray key;
+};
+
+// The first byte of a key keeps SQLite's order of storage classes, which
+// the comparison of blobs would lose: texts before blobs. Numbers stay
+// numbers and nulls stay null, which sort before every blob as before.
+constexpr char kTextKey = 1;
+constexpr char kBlobKey = 2;
+
+void titleKeyFunction(sqlite3_context *context, int, sqlite3_value **argv)
 {
-    Utf16Buffer a;
-    Utf16Buffer b;
-    const int order = static_cast<QCollator *>(collator)->compare(utf16Of(left, leftBytes, a),
-                                                                  utf16Of(right, rightBytes, b));
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    auto *state = static_cast<TitleKeyState *>(sqlite3_user_data(context));
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        sqlite3_result_null(context);
+        return;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        sqlite3_result_value(context, argv[0]);
+        return;
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_value_blob(argv[0]));
+        state->key.resize(1);
+        state->key[0] = kBlobKey;
+        state->key.append(data, sqlite3_value_bytes(argv[0]));
+        break;
+    }
+    default: {
+        Utf16Buffer buffer;
+        state->key.resize(1);
+        state->key[0] = kTextKey;
+        if (!state->keys.appendKey(utf16Of(textOf(argv[0]), buffer), state->key)) {
+            sqlite3_result_error(context, "the title collation cannot be opened", -1);
+            return;
+        }
+    }
+    }
+    sqlite3_result_blob(context, state->key.constData(), int(state->key.size()),
+                        SQLITE_TRANSIENT);
 }
 
 } // namespace
@@ -110,11 +145,10 @@ void registerSqlFunctions(sqlite3 *db)
                                nullptr);
     sqlite3_create_function_v2(db, "isdate", 1, flags, nullptr, isDateFunction, nullptr, nullptr,
                                nullptr);
-    // Letter case alone does not order two titles; the date decides then.
-    auto *collator = new QCollator(titleCollationLocale());
-    collator->setCaseSensitivity(Qt::CaseInsensitive);
-    sqlite3_create_collation_v2(db, kTitleCollation, SQLITE_UTF8, collator, titleCompare,
-                                [](void *p) { delete static_cast<QCollator *>(p); });
+    sqlite3_create_function_v2(db, kTitleKeyFunction, 1, flags,
+                               new TitleKeyState(titleCollationLocale()), titleKeyFunction,
+                               nullptr, nullptr,
+                               [](void *p) { delete static_cast<TitleKeyState *>(p); });
 }
 
 } // namespace zettors

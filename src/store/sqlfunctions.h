@@ -11,14 +11,14 @@ namespace zettors
 //       % and _, classes [abc], [a-z], [^abc] / [!abc]; case-insensitive for
 //       every letter; null when either side is null.
 //   ISDATE(text) - 1 when the text is a date and time toStoredDate accepts, else 0.
-// and one collation:
-//   TITLEORDER - titles as the interface language sorts them (Unicode
-//       collation, letter case ignored): "Äpfel" beside "apfel", Chinese in
-//       its dictionary order.
+//   TITLEKEY(title) - a blob whose byte order is the order of titles as the
+//       interface language sorts them (Unicode collation, letter case
+//       ignored): "Äpfel" beside "apfel", Chinese in its dictionary order.
+//       Each row's key is made once; the sort then compares bytes.
 void registerSqlFunctions(sqlite3 *db);
 
-inline constexpr char kTitleCollation[] = "TITLEORDER";
-// The locale TITLEORDER sorts by: the interface language's.
+inline constexpr char kTitleKeyFunction[] = "titlekey";
+// The locale TITLEKEY sorts by: the interface language's.
 QLocale titleCollationLocale();
 
 } // namespace zettors
