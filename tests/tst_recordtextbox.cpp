@@ -1,10 +1,12 @@
 #include "support/testenvironment.h"
+#include "store/crlftext.h"
 #include "widgets/recordtextbox.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace zettors;
 
@@ -159,6 +161,115 @@ private slots:
         QCOMPARE(box.text(), QStringLiteral("a\r\nb\r\nc\r\nd"));
     }
 
+    // The selected text as the record text has it, whatever the selection
+    // spans: breaks become CR LF, every other character stays.
+    void selectedTextKeepsEveryCharacter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("expected");
+        const QString text = QStringLiteral("a\u00a0b\tc\r\n中文\U0001F600\r\n\r\nend");
+        QTest::newRow("across breaks") << text << 2 << 13 << text.mid(2, 13);
+        QTest::newRow("nbsp and tab") << text << 0 << 5 << text.left(5);
+        QTest::newRow("everything") << text << 0 << int(text.size()) << text;
+        // An end inside a break falls before it.
+        QTest::newRow("inside a break") << text << 6 << 3 << QStringLiteral("\r\n中文");
+        QTest::newRow("ends inside a break") << text << 2 << 12 << text.mid(2, 11);
+    }
+    void selectedTextKeepsEveryCharacter()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, start);
+        QFETCH(int, length);
+        QFETCH(QString, expected);
+        RecordTextBox box(RecordTextBox::Wrap::Words);
+        box.setBoxText(text);
+        box.setSelection(start, length);
+        QCOMPARE(box.selectedText(), expected);
+        QCOMPARE(box.selLength(), int(expected.size()));
+    }
+
+    // A long text comes in piecewise: until its last slice is in, the box
+    // takes no edit and answers with the whole text; the load is no edit.
+    void piecewiseLoad()
+    {
+        const QString whole = longText(3000000);
+        const QString expected = QString(whole).replace(QStringLiteral("\r\r"), QStringLiteral("\r\n\r\n"));
+        RecordTextBox box(RecordTextBox::Wrap::Words);
+        box.resize(400, 300);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QSignalSpy changed(&box, &QPlainTextEdit::textChanged);
+        QSignalSpy ended(&box, &RecordTextBox::loadEnded);
+        QSignalSpy progress(&box, &RecordTextBox::loadProgress);
+        box.loadBoxText(whole);
+
+        QVERIFY(box.isLoading());
+        QVERIFY(box.isPartial());
+        QVERIFY(box.isReadOnly());
+        QVERIFY(box.document()->characterCount() < whole.size() / 2);
+        QCOMPARE(box.text(), expected);
+        QCOMPARE(box.textLength(), int(expected.size()));
+        QVERIFY(!box.isEmpty());
+        box.setFocus();
+        box.moveCursor(QTextCursor::Start);
+        QTest::keyClicks(&box, QStringLiteral("typed"));
+        box.setSelection(0, 4);
+        box.replaceSelection(QStringLiteral("XXXX"));
+        QApplication::clipboard()->setText(QStringLiteral("pasted"));
+        box.paste();
+        QCOMPARE(box.text(), expected);
+        QVERIFY(!box.canUndo());
+
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.at(0).at(0).toBool(), true);
+        QVERIFY(progress.size() >= 3);
+        QCOMPARE(progress.last().at(0).toInt(), 100);
+        QVERIFY(!box.isPartial());
+        QVERIFY(!box.isReadOnly());
+        QCOMPARE(box.text(), expected);
+        QCOMPARE(box.boxText(), toBoxText(expected));
+        QCOMPARE(box.textLength(), int(expected.size()));
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(!box.canUndo());
+
+        // Whole again: it takes edits, which can be undone, as after setBoxText.
+        box.moveCursor(QTextCursor::Start);
+        QTest::keyClicks(&box, QStringLiteral("x"));
+        QVERIFY(changed.size() >= 1);
+        QVERIFY(box.canUndo());
+        QCOMPARE(box.text(), QStringLiteral("x") + expected);
+    }
+
+    void stoppedLoadKeepsThePartReadOnly()
+    {
+        const QString whole = longText(3000000);
+        RecordTextBox box(RecordTextBox::Wrap::None);
+        QSignalSpy ended(&box, &RecordTextBox::loadEnded);
+        box.loadBoxText(whole);
+        box.stopLoading();
+        const int shown = box.document()->characterCount();
+        QTest::qWait(50);
+        QCOMPARE(box.document()->characterCount(), shown);
+        QVERIFY(!box.isLoading());
+        QVERIFY(box.isPartial());
+        QVERIFY(box.isReadOnly());
+        QVERIFY(box.loadedPercent() < 100);
+        QCOMPARE(box.textLength(), int(QString(whole).replace(QStringLiteral("\r\r"), QStringLiteral("\r\n\r\n")).size()));
+        QCOMPARE(ended.size(), 0);
+
+        // Another text ends the part: not complete, and the box is whole and
+        // editable again.
+        box.setBoxText(QStringLiteral("short"));
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.at(0).at(0).toBool(), false);
+        QVERIFY(!box.isPartial());
+        QVERIFY(!box.isReadOnly());
+        QCOMPARE(box.text(), QStringLiteral("short"));
+    }
+
     void wrapModes()
     {
         RecordTextBox wrap(RecordTextBox::Wrap::Words);
@@ -170,6 +281,21 @@ private slots:
     }
 
 private:
+    // About `characters` characters in lines of every kind the box must keep:
+    // CR LF breaks, lone CRs (read back as CR LF), Chinese, a surrogate pair,
+    // non-breaking spaces and tabs, a line longer than one slice.
+    static QString longText(qsizetype characters)
+    {
+        QString text;
+        text.reserve(characters + 100000);
+        text += QString(70000, u'w') + QStringLiteral("\r\n");
+        for (int line = 0; text.size() < characters; ++line) {
+            text += QStringLiteral("%1 line\u00a0with\ttabs 中文 \U0001F600").arg(line);
+            text += line % 7 == 3 ? QStringLiteral("\r\r") : QStringLiteral("\r\n");
+        }
+        return text;
+    }
+
     test::TestEnvironment m_env;
 };
 

@@ -15,6 +15,8 @@
 #include "widgets/ucstatus.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -80,10 +82,91 @@ RecordDisplay::RecordDisplay(frmMain &window, TitleList &list)
     connect(&list, &TitleList::itemMadeCurrent, this, &RecordDisplay::lstHeads_Click);
     // A search that keeps the shown record leaves its text and caret alone;
     // only the marks follow the new keyword.
+    // A text still coming in piecewise is marked once it is all in.
     connect(&list, &TitleList::searched, this, [this] {
-        if (m_window.state().showsStoredRecord())
+        if (m_window.state().showsStoredRecord() && !txtTarget()->isPartial())
             markKeywordHits(txtTarget(), m_list.fullTextKeyword(), false);
     });
+
+    for (RecordTextBox *box : {window.txtShowWrap, window.txtShowNoWrap}) {
+        connect(box, &RecordTextBox::loadStarted, this, &RecordDisplay::loadStarted);
+        connect(box, &RecordTextBox::loadProgress, this, &RecordDisplay::loadProgress);
+        connect(box, &RecordTextBox::loadEnded, this,
+                [this, box](bool complete) { loadEnded(box, complete); });
+    }
+}
+
+RecordDisplay::~RecordDisplay()
+{
+    endLoadWatch();
+}
+
+void RecordDisplay::loadStarted()
+{
+    if (m_watchingLoad)
+        return;
+    m_watchingLoad = true;
+    m_statusBeforeLoad = m_window.ucStatusLeft->Caption();
+    // The window stays usable: the busy arrow, not the hourglass alone.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    qApp->installEventFilter(this);
+}
+
+void RecordDisplay::loadProgress(int percent)
+{
+    if (!m_watchingLoad || percent >= 100)
+        return;
+    m_window.ucStatusLeft->setCaption(
+        L("Loading record... %1%", "正在载入记录... %1%").arg(percent));
+}
+
+void RecordDisplay::loadEnded(RecordTextBox *box, bool complete)
+{
+    if (!m_watchingLoad)
+        return;
+    endLoadWatch();
+    m_window.ucStatusLeft->setCaption(m_statusBeforeLoad);
+    // The keyword's places can be marked now that the whole text is there.
+    if (complete && box == txtTarget() && m_window.state().showsStoredRecord())
+        markKeywordHits(box, m_list.fullTextKeyword(), true);
+}
+
+void RecordDisplay::stopLoading()
+{
+    RecordTextBox *box = txtTarget();
+    const int percent = box->loadedPercent();
+    m_window.txtShowWrap->stopLoading();
+    m_window.txtShowNoWrap->stopLoading();
+    endLoadWatch();
+    m_window.ucStatusLeft->setCaption(
+        L("Loading stopped at %1%: the record is shown in part and cannot be edited; click "
+          "its title to show all of it.",
+          "载入在 %1% 处停止: 记录只显示了一部分, 不能编辑; 单击其标题可显示全文。")
+            .arg(percent));
+}
+
+void RecordDisplay::endLoadWatch()
+{
+    if (!m_watchingLoad)
+        return;
+    m_watchingLoad = false;
+    qApp->removeEventFilter(this);
+    QApplication::restoreOverrideCursor();
+}
+
+bool RecordDisplay::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool escape = (event->type() == QEvent::ShortcutOverride ||
+                         event->type() == QEvent::KeyPress) &&
+                        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+    if (escape && m_watchingLoad) {
+        // Esc goes to the load as a key press, not to a shortcut.
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            stopLoading();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 RecordTextBox *RecordDisplay::txtTarget() const
@@ -105,9 +188,11 @@ void RecordDisplay::lstHeads_Click()
             return;
         }
     }
-    // The question may have changed what is current; ask the list again.
+    // The question may have changed what is current; ask the list again. A
+    // record whose load was stopped part-way is shown again, all of it.
     const qint32 currentId = m_list.listItemId(-1);
-    if (currentId != m_list.currentRecordId() && m_list.currentIndex() >= 0) {
+    const bool stoppedPart = txtTarget()->isPartial() && !txtTarget()->isLoading();
+    if ((currentId != m_list.currentRecordId() || stoppedPart) && m_list.currentIndex() >= 0) {
         showRecord(currentId);
         m_window.showInlineResults(false);
     }
@@ -138,9 +223,16 @@ void RecordDisplay::showRecord(qint32 id)
     m_window.txtType->setText(record.type);
 
     RecordTextBox *target = txtTarget();
-    target->setBoxText(displayText(record.title, record.text));
-    state.setDisplayedRecord(id);
-    markKeywordHits(target, m_list.fullTextKeyword(), true);
+    const QString shown = displayText(record.title, record.text);
+    if (shown.size() > kPiecewiseCharacters) {
+        // The keyword's places are marked once the last slice is in.
+        target->loadBoxText(shown);
+        state.setDisplayedRecord(id);
+    } else {
+        target->setBoxText(shown);
+        state.setDisplayedRecord(id);
+        markKeywordHits(target, m_list.fullTextKeyword(), true);
+    }
 
     state.modified = false;
     m_window.mnu_top[3]->setEnabled(false);

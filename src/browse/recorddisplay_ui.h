@@ -24,6 +24,7 @@ class RecordDisplay final : public QObject
 
 public:
     RecordDisplay(frmMain &window, TitleList &list);
+    ~RecordDisplay() override;
 
     // The visible record text box; every read or write of the record text
     // goes through it.
@@ -40,9 +41,29 @@ public:
     // marker; installed by the window's start. Empty: the marker stays.
     std::function<void()> fillDigests;
 
+    // Records whose shown text is longer than this many characters are put
+    // into the pane piecewise (RecordTextBox::loadBoxText); laying such a
+    // text out at once would hold the window for seconds.
+    static constexpr qsizetype kPiecewiseCharacters = 1 << 20;
+
+protected:
+    // Esc stops a piecewise load, wherever the focus is.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void loadStarted();
+    void loadProgress(int percent);
+    void loadEnded(RecordTextBox *box, bool complete);
+    void stopLoading();
+    void endLoadWatch();
+
     frmMain &m_window;
     TitleList &m_list;
+    // While a record is put into the pane piecewise: the wait cursor is set,
+    // Esc is watched, and the status pane shows the progress; the status
+    // text from before comes back when the load is complete.
+    bool m_watchingLoad = false;
+    QString m_statusBeforeLoad;
 };
 
 // The text the pane shows for a record: the title, an empty line and the text

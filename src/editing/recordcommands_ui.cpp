@@ -314,7 +314,15 @@ void RecordCommands::switchWrap()
     // The displayed record ID lives in the window state, shared by both boxes.
     const int selStart = from->selStart();
     const int selLength = from->selLength();
-    to->setBoxText(from->text());
+    if (from->isPartial()) {
+        // A record still coming in piecewise goes on coming into the other
+        // box; the hidden one lets its part go.
+        const QString whole = from->text();
+        from->setBoxText(QString());
+        to->loadBoxText(whole);
+    } else {
+        to->setBoxText(from->text());
+    }
     QFont font = to->font();
     font.setFamily(from->font().family());
     font.setPointSizeF(from->font().pointSizeF());

@@ -26,14 +26,14 @@ QString toBoxText(const QString &crlfText)
     return out;
 }
 
-QString toCrlfText(const QString &boxText)
+QString toCrlfText(const QString &boxText, QChar lineBreak)
 {
     const qsizetype n = boxText.size();
-    QString out(n + boxText.count(u'\n'), Qt::Uninitialized);
+    QString out(n + boxText.count(lineBreak), Qt::Uninitialized);
     const QChar *in = boxText.constData();
     QChar *to = out.data();
     for (qsizetype i = 0; i < n; ++i) {
-        if (in[i] == u'\n') {
+        if (in[i] == lineBreak) {
             *to++ = u'\r';
             *to++ = u'\n';
         } else {
@@ -41,6 +41,21 @@ QString toCrlfText(const QString &boxText)
         }
     }
     return out;
+}
+
+qsizetype sliceEnd(const QString &boxText, qsizetype from, qsizetype most)
+{
+    const qsizetype n = boxText.size();
+    if (most < 2 || n - from <= most)
+        return n;
+    qsizetype end = from + most;
+    // Searched within the slice only: a text without breaks stays linear.
+    const qsizetype lastBreak = QStringView(boxText).sliced(from, most).lastIndexOf(u'\n');
+    if (lastBreak >= 0)
+        return from + lastBreak + 1;
+    if (boxText.at(end - 1).isHighSurrogate() && boxText.at(end).isLowSurrogate())
+        --end;
+    return end;
 }
 
 int boxPosition(const QString &boxText, int crlfPosition)

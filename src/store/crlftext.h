@@ -17,8 +17,16 @@ namespace zettors
 
 // CR LF text -> box text with '\n' as the only line break.
 QString toBoxText(const QString &crlfText);
-// Box text with '\n' line breaks -> CR LF text.
-QString toCrlfText(const QString &boxText);
+// Box text with '\n' line breaks -> CR LF text. A document's raw text marks
+// its line breaks with another character (the paragraph separator); that
+// one is given as lineBreak, which saves a copy of a long text.
+QString toCrlfText(const QString &boxText, QChar lineBreak = u'\n');
+
+// Where a slice of boxText that starts at `from` and holds at most `most`
+// characters should end, for putting a long text into a box piecewise: just
+// after its last line break, or, in a line longer than that, where no
+// surrogate pair is split; the text's end when that is within reach.
+qsizetype sliceEnd(const QString &boxText, qsizetype from, qsizetype most);
 
 // A position in the CR LF form of boxText -> the same place in boxText.
 // A position between the CR and the LF of a break falls before the break.

@@ -1,0 +1,218 @@
+// A record too long to lay out at once comes into the pane piecewise, with
+// the window usable meanwhile. Until all of it is in, nothing can edit it and
+// nothing can store it; leaving it or pressing Esc stops the rest safely.
+
+#include "browsewindow.h"
+#include "browse/recorddisplay_ui.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QTextDocument>
+
+using namespace zettors;
+using namespace zettors::test;
+
+namespace
+{
+
+// A body well past the piecewise limit: lines of Latin and Chinese text,
+// a character outside the first plane now and then.
+QString longBody()
+{
+    QString text;
+    const qsizetype characters = RecordDisplay::kPiecewiseCharacters * 4;
+    text.reserve(characters + 200);
+    text += QStringLiteral("Long record\r\n");
+    for (int line = 0; text.size() < characters; ++line) {
+        text += QStringLiteral("line %1 of the long record, ").arg(line);
+        text += line % 3 ? QStringLiteral("plain words\r\n")
+                         : QStringLiteral("中文文本 \U0001F600\r\n");
+    }
+    // Stored as it is: no break at the end for the tidying to take away.
+    text += QStringLiteral("the end");
+    return text;
+}
+
+struct TwoRecords {
+    qint32 big = 0;
+    qint32 small = 0;
+    QString body;
+};
+
+// The long record and, newer and so listed first and shown, a short one.
+TwoRecords addTwoRecords(BrowseWindow &w)
+{
+    TwoRecords records;
+    records.body = longBody();
+    records.big = w.db().addRow(QStringLiteral("Long record"), records.body,
+                                QStringLiteral("2024-01-01 00:00:00"));
+    records.small = w.db().addRow(QStringLiteral("Short"), QStringLiteral("Short\r\nsmall body"),
+                                  QStringLiteral("2024-01-02 00:00:00"));
+    return records;
+}
+
+bool waitUntilWhole(RecordTextBox *box)
+{
+    return QTest::qWaitFor([box] { return !box->isPartial(); }, 30000);
+}
+
+} // namespace
+
+class TestBigRecord : public QObject
+{
+    Q_OBJECT
+private slots:
+    void shownPiecewiseAndSafeUntilComplete_data()
+    {
+        QTest::addColumn<bool>("chinese");
+        QTest::addColumn<QString>("loading");
+        QTest::newRow("english") << false << QStringLiteral("Loading record... ");
+        QTest::newRow("chinese") << true << QStringLiteral("正在载入记录... ");
+    }
+    void shownPiecewiseAndSafeUntilComplete()
+    {
+        QFETCH(bool, chinese);
+        QFETCH(QString, loading);
+        BrowseWindow w(chinese);
+        const TwoRecords records = addTwoRecords(w);
+        QVERIFY(w.open());
+        const QString statusBefore = w.status();
+        const QVariant dateBefore = w.db().value(records.big, QStringLiteral("ZTDATE"));
+
+        w.list().setCurrentItem(1);
+        RecordTextBox *box = w.target();
+        QCOMPARE(w.state().currentRecordId(), records.big);
+        QVERIFY(box->isLoading());
+        QVERIFY(box->isReadOnly());
+        QVERIFY(w.status().startsWith(loading));
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+
+        // Keys, a paste and Save reach a box that takes nothing yet.
+        box->setFocus();
+        box->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(box, QStringLiteral("typed"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QApplication::clipboard()->setText(QStringLiteral("pasted"));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
+        w.commands().mnu_sqlman_Click(3);
+        QVERIFY(!w.state().modified);
+        QVERIFY(!w.window().mnu_top[3]->isEnabled());
+        QCOMPARE(w.db().value(records.big, QStringLiteral("ZTDATE")), dateBefore);
+
+        // The window paints and the progress moves while the rest comes in.
+        QSignalSpy progress(box, &RecordTextBox::loadProgress);
+        QVERIFY(waitUntilWhole(box));
+        QVERIFY(progress.size() >= 2);
+        QCOMPARE(box->text(), records.body);
+        QCOMPARE(box->text(), w.db().value(records.big, QStringLiteral("ZTTEXT")).toString());
+        QCOMPARE(w.status(), statusBefore);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!box->isReadOnly());
+        QVERIFY(!w.state().modified);
+        QVERIFY(!box->canUndo());
+
+        // Now it is an ordinary record: an edit is flagged and stored.
+        box->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(box, QStringLiteral("Edited "));
+        QVERIFY(w.state().modified);
+        QVERIFY(w.window().mnu_top[3]->isEnabled());
+        w.commands().mnu_sqlman_Click(3);
+        QVERIFY(!w.state().modified);
+        QCOMPARE(w.db().value(records.big, QStringLiteral("ZTTEXT")).toString(),
+                 QStringLiteral("Edited ") + records.body);
+    }
+
+    void anotherRecordMidLoadShowsItAndStoresNothing()
+    {
+        BrowseWindow w;
+        const TwoRecords records = addTwoRecords(w);
+        QVERIFY(w.open());
+        w.list().setCurrentItem(1);
+        QVERIFY(w.target()->isLoading());
+        QTest::keyClicks(w.target(), QStringLiteral("typed"));
+
+        w.list().setCurrentItem(0);
+        RecordTextBox *box = w.target();
+        QVERIFY(!box->isPartial());
+        QVERIFY(!box->isReadOnly());
+        QCOMPARE(box->text(), QStringLiteral("Short\r\nsmall body"));
+        QCOMPARE(w.state().currentRecordId(), records.small);
+        QVERIFY(w.questions().isEmpty());
+        QVERIFY(!w.state().modified);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!w.status().startsWith(QStringLiteral("Loading")));
+        // Nothing of the part that was shown came back later.
+        QTest::qWait(100);
+        QCOMPARE(box->text(), QStringLiteral("Short\r\nsmall body"));
+        QCOMPARE(w.db().value(records.big, QStringLiteral("ZTTEXT")).toString(), records.body);
+        QCOMPARE(w.db().value(records.big, QStringLiteral("ZTDATE")).toString(),
+                 QStringLiteral("2024-01-01 00:00:00"));
+        QCOMPARE(w.db().count(), 2);
+    }
+
+    void escapeStopsTheLoad()
+    {
+        BrowseWindow w;
+        const TwoRecords records = addTwoRecords(w);
+        QVERIFY(w.open());
+        w.list().setCurrentItem(1);
+        RecordTextBox *box = w.target();
+        QVERIFY(box->isLoading());
+        // Wherever the focus is.
+        w.window().lstHeads->setFocus();
+        QTest::keyClick(w.window().lstHeads, Qt::Key_Escape);
+        QVERIFY(!box->isLoading());
+        QVERIFY(box->isPartial());
+        QVERIFY(box->isReadOnly());
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(w.status().startsWith(QStringLiteral("Loading stopped at ")));
+        const int shown = box->document()->characterCount();
+        QTest::qWait(100);
+        QCOMPARE(box->document()->characterCount(), shown);
+        QVERIFY(shown < records.body.size());
+
+        // The part cannot be edited or stored; asked for, the text is whole.
+        QTest::keyClicks(box, QStringLiteral("typed"));
+        w.commands().mnu_sqlman_Click(3);
+        QVERIFY(!w.state().modified);
+        QCOMPARE(box->text(), records.body);
+        QCOMPARE(w.db().value(records.big, QStringLiteral("ZTDATE")).toString(),
+                 QStringLiteral("2024-01-01 00:00:00"));
+        // Closing asks nothing: there is nothing to keep.
+        QVERIFY(w.commands().Form_QueryUnload());
+        QVERIFY(w.questions().isEmpty());
+
+        // A click on its title shows all of it.
+        w.list().setCurrentItem(1);
+        QVERIFY(box->isLoading());
+        QVERIFY(waitUntilWhole(box));
+        QCOMPARE(box->text(), records.body);
+        QVERIFY(!box->isReadOnly());
+    }
+
+    void wordWrapMidLoadCarriesTheLoad()
+    {
+        BrowseWindow w;
+        const TwoRecords records = addTwoRecords(w);
+        QVERIFY(w.open());
+        w.list().setCurrentItem(1);
+        QVERIFY(w.target()->isLoading());
+        w.commands().mnu_chkwrap_Click();
+        RecordTextBox *box = w.target();
+        QCOMPARE(box, w.window().txtShowNoWrap);
+        QVERIFY(box->isLoading());
+        QVERIFY(!w.window().txtShowWrap->isPartial());
+        QVERIFY(!w.state().modified);
+        QVERIFY(waitUntilWhole(box));
+        QCOMPARE(box->text(), records.body);
+        QVERIFY(!w.state().modified);
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(w.state().currentRecordId(), records.big);
+    }
+};
+
+QTEST_MAIN(TestBigRecord)
+#include "tst_bigrecord_ui.moc"
