@@ -7,6 +7,7 @@
 
 #include "../tests/officefixtures.h"
 #include "common/corpus.h"
+#include "common/smallfiles.h"
 
 #include "startup/appstate.h"
 #include "store/engine.h"
@@ -29,39 +30,6 @@ using namespace zettors::bench;
 namespace
 {
 
-const char *kWords[] = {"harbour", "lantern", "report",  "river", "meeting", "budget", "north",
-                        "window",  "signal",  "quarter", "paper", "orange",  "garden", "engine",
-                        "数据",    "报告",    "会议",    "预算",  "季度",    "项目"};
-
-QString body(QRandomGenerator &random, int words)
-{
-    QString text;
-    for (int i = 0; i < words; ++i) {
-        text += QString::fromUtf8(kWords[random.bounded(int(std::size(kWords)))]);
-        text += (i % 12 == 11) ? QStringLiteral("\r\n") : QStringLiteral(" ");
-    }
-    return text;
-}
-
-// 100 files per folder, two levels deep; every fourth file repeats an
-// earlier body exactly.
-void writeTextTree(const QString &root, int files)
-{
-    QRandomGenerator random(20261218);
-    QStringList bodies;
-    for (int i = 0; i < files; ++i) {
-        const QString folder = QStringLiteral("%1/d%2/e%3").arg(root).arg(i / 1000).arg(i / 100);
-        QDir().mkpath(folder);
-        QString text;
-        if (i % 4 == 3 && !bodies.isEmpty())
-            text = bodies.at(random.bounded(int(bodies.size())));
-        else
-            text = body(random, 20 + random.bounded(200));
-        bodies.append(text);
-        test::writeBytes(QStringLiteral("%1/note%2.txt").arg(folder).arg(i), text.toUtf8());
-    }
-}
-
 void writeOfficeTree(const QString &root, int documents, int workbooks)
 {
     QRandomGenerator random(7);
@@ -69,7 +37,7 @@ void writeOfficeTree(const QString &root, int documents, int workbooks)
     for (int i = 0; i < documents; ++i) {
         QByteArray xml;
         for (int p = 0; p < 30; ++p)
-            xml += "<w:p><w:r><w:t>" + body(random, 25).toUtf8() +
+            xml += "<w:p><w:r><w:t>" + smallFileText(random, 25).toUtf8() +
                    "</w:t></w:r><w:r><w:tab/>"
                    "<w:t>x</w:t></w:r></w:p>";
         xml += "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r>"
@@ -86,7 +54,7 @@ void writeOfficeTree(const QString &root, int documents, int workbooks)
                 for (int c = 0; c < 6; ++c) {
                     const QByteArray ref = QByteArray(1, char('A' + c)) + QByteArray::number(r);
                     if (c % 2 == 0) {
-                        shared.append(body(random, 2).trimmed());
+                        shared.append(smallFileText(random, 2).trimmed());
                         xml += "<c r=\"" + ref + "\" t=\"s\"><v>" +
                                QByteArray::number(shared.size() - 1) + "</v></c>";
                     } else {
@@ -167,7 +135,7 @@ int main(int argc, char **argv)
     app().logFile = work.filePath(QStringLiteral("bench.log"));
     const QString textTree = work.filePath(QStringLiteral("text"));
     const QString officeTree = work.filePath(QStringLiteral("office"));
-    writeTextTree(textTree, files);
+    writeSmallFileTree(textTree, files);
     writeOfficeTree(officeTree, documents, workbooks);
     std::printf("Folder import, median of %d runs (inserts+commit include the normaliser and "
                 "the digest that insertRecord applies)\n",

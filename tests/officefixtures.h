@@ -4,6 +4,8 @@
 // list of parts, a word-processor document from its body XML, a workbook
 // from its sheets' XML.
 
+#include "compoundfixtures.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -142,18 +144,14 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.write(bytes) == bytes.size();
 }
 
-// The first sector of a compound file (the container of the older binary
-// office formats and of encrypted zip-based ones), with `streamName` in its
-// directory when given.
+// A compound file (the container of the older binary office formats and of
+// encrypted zip-based ones) holding a stream named `streamName` when given.
 inline QByteArray compoundFile(const char *streamName = nullptr)
 {
-    QByteArray bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    bytes.append(QByteArray(504, '\0'));
+    QList<CompoundEntry> entries;
     if (streamName)
-        for (const char *p = streamName; *p; ++p)
-            bytes.append(*p).append('\0');
-    bytes.append(QByteArray(1024, '\0'));
-    return bytes;
+        entries.append({QString::fromLatin1(streamName), QByteArray(600, 'x')});
+    return writeCompound(entries).bytes;
 }
 
 } // namespace zettors::test

@@ -83,8 +83,9 @@ private slots:
         file.addRow("first", "body\r\nwith 中文", "2021-02-03 04:05:06", "20240101000000",
                     "/x/a.txt", "0123456789abcdef0123456789abcdef");
         file.addRow("it's", "", "2022-01-01 00:00:00", "", "", QVariant());
-        file.addRow("third", "Ωmega", "2023-12-31 23:59:59", QVariant(), QVariant(),
-                    "ffffffffffffffffffffffffffffffff");
+        // What the server's COPY format escapes must arrive as it was.
+        file.addRow("third\tcolumn", "Ωmega \\N back\\slash\ttab\nline\rreturn", "2023-12-31 23:59:59",
+                    QVariant(), QVariant(), "ffffffffffffffffffffffffffffffff");
         TestServer &server = TestServer::shared();
         QVERIFY(server.isRunning());
         const QString serverConn = server.connString("copies");
@@ -101,6 +102,20 @@ private slots:
         QCOMPARE(up.total, qint64(3));
         QCOMPARE(seen, QList<qint64>({2, 3}));
         QCOMPARE(rowsOf(serverConn, "moved"), rowsOf(file.conn().connString, "Memo"));
+        {
+            // The new table got its indexes after the rows, and statistics.
+            Connection db(serverConn);
+            Statement indexes(db, "SELECT count(*) FILTER (WHERE indexdef LIKE '%gin_trgm_ops%'), "
+                                  "count(*) FILTER (WHERE indexdef LIKE '%INCLUDE (zthead)%') "
+                                  "FROM pg_indexes WHERE tablename = 'moved'");
+            QVERIFY(indexes.next());
+            QCOMPARE(indexes.integer(0), qint64(3));
+            QCOMPARE(indexes.integer(1), qint64(1));
+            Statement analysed(db, "SELECT last_analyze IS NOT NULL FROM pg_stat_user_tables "
+                                   "WHERE relname = 'moved'");
+            QVERIFY(analysed.next());
+            QCOMPARE(analysed.text(0), QString("t"));
+        }
 
         // A table that holds records is refused unless appending.
         const CopyTableResult refused = copyTable(there);

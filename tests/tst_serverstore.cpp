@@ -12,7 +12,11 @@
 #include "store/records.h"
 #include "store/serverengine.h"
 #include "store/tables.h"
+#include "transfer/importer.h"
 
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace zettors;
@@ -117,6 +121,58 @@ private slots:
         QCOMPARE(r.id, 0);
         QCOMPARE(r.error.number, kErrNoSuchTable);
         QCOMPARE(dupRecord(gone, 1).number, kErrNoSuchTable);
+    }
+
+    // A folder import goes in by groups of files; a file the server refuses
+    // costs only itself, in one slice or a slice a file.
+    void importRefusesOneFile_data()
+    {
+        QTest::addColumn<int>("sliceMilliseconds");
+        QTest::newRow("one slice") << 60000;
+        QTest::newRow("a slice a file") << 0;
+    }
+    void importRefusesOneFile()
+    {
+        QFETCH(int, sliceMilliseconds);
+        EngineStore db("server", "Imported");
+        QVERIFY(db.ready());
+        QVERIFY(db.exec("CREATE OR REPLACE FUNCTION refuse_four() RETURNS trigger LANGUAGE plpgsql "
+                        "AS $$BEGIN IF NEW.zttext = 'text 4' THEN RAISE EXCEPTION 'refused "
+                        "here'; END IF; RETURN NEW; END$$"));
+        QVERIFY(db.exec("CREATE TRIGGER refuse_four BEFORE INSERT ON \"Imported\" FOR EACH ROW "
+                        "EXECUTE FUNCTION refuse_four()"));
+        const QString root = db.path("ten");
+        QDir().mkpath(root);
+        for (int i = 0; i < 10; ++i) {
+            QFile file(root + QString("/f%1.txt").arg(i));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("text " + QByteArray::number(i));
+        }
+        const int sliceBefore = Importer::sliceMilliseconds();
+        const auto restore = qScopeGuard([=] { Importer::setSliceMilliseconds(sliceBefore); });
+        Importer::setSliceMilliseconds(sliceMilliseconds);
+        QStringList failures;
+        ImportCallbacks callbacks;
+        callbacks.insertFailed = [&failures](const QString &message) { failures << message; };
+        Importer importer(db.conn(), db.path("z.ini"), callbacks);
+        const FolderImportResult result = importer.importFolder(root);
+        QVERIFY2(result.started, qPrintable(failures.join("|")));
+        QCOMPARE(result.files, 10);
+        QCOMPARE(result.records, 9);
+        QCOMPARE(result.imported, 10);
+        QVERIFY(!result.stopped);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures[0].contains("refused here") && failures[0].endsWith(root + "/f4.txt"),
+                 qPrintable(failures[0]));
+        QStringList texts;
+        Connection c(db.conn().connString);
+        Statement stored(c, "SELECT ZTTEXT, ZTLINK FROM \"Imported\" ORDER BY ZTTEXT");
+        while (stored.next()) {
+            QCOMPARE(stored.text(1), root + "/f" + stored.text(0).mid(5) + ".txt");
+            texts << stored.text(0);
+        }
+        QCOMPARE(texts, QStringList({"text 0", "text 1", "text 2", "text 3", "text 5", "text 6",
+                                     "text 7", "text 8", "text 9"}));
     }
 
     void titleOrder_data() { bothEngines(); }
@@ -226,6 +282,18 @@ private slots:
         QString none;
         const InsertResult r = insertRecord(copy, "in the copy", "", "", none);
         QVERIFY2(r.id > 0, qPrintable(r.error.description));
+        // A copied record gets the next identity and the time of the copy;
+        // a missing ID copies nothing and leaves the copy before it alone.
+        const qint32 original = db.addRow("copied", "", "2001-01-01 00:00:00");
+        QVERIFY(!copyRecords(conn, "Copy", {original, 999999}).isError());
+        {
+            Connection c(conn.connString);
+            Statement copied(c, "SELECT ID, ZTDATE FROM \"Copy\" WHERE ZTHEAD = 'copied'");
+            QVERIFY(copied.next());
+            QCOMPARE(copied.integer(0), qint64(r.id) + 1);
+            QVERIFY(copied.text(1) != QString("2001-01-01 00:00:00"));
+            QVERIFY(!copied.next());
+        }
 
         QCOMPARE(renameTable(copy, "Copy", "Renamed"), qint64(0));
         QVERIFY(getTables(QString(), conn).split('|').contains("Renamed"));

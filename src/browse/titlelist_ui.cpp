@@ -7,6 +7,7 @@
 #include "startup/connstring.h"
 #include "startup/settingskeys.h"
 #include "store/engine.h"
+#include "store/tables.h"
 #include "ui/frmmain.h"
 #include "widgets/prompt.h"
 #include "widgets/recordtextbox.h"
@@ -254,8 +255,12 @@ void TitleList::getRecSet()
             setCurrentAndSelect(0);
     }
 
-    m_window.ucStatusLeft->setCaption(
-        searchStatusText(count(), dataSourceName(), app().conn.table));
+    QString status = searchStatusText(count(), dataSourceName(), app().conn.table);
+    // How the engine searches, said once per connection where it matters.
+    const QString notice = takeSearchNotice(app().conn.connString);
+    if (!notice.isEmpty())
+        status += QLatin1Char(' ') + notice;
+    m_window.ucStatusLeft->setCaption(status);
     m_window.placeBoxFrames();
     emit searched();
 }

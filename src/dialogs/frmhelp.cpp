@@ -206,6 +206,7 @@ frmHelp::frmHelp(frmMain &main) : QDialog(&main), m_main(main)
     txtCnnStr0->setText(app().conn.dbFolder);
     m_folderTag = app().conn.dbFolder;
     txtCnnStr1->setPlainText(app().conn.connString);
+    m_connTag = app().conn.connString;
     m_tableTag = app().conn.table;
     chkTidyText->setChecked(tidyTextWhenStoring());
     // 8. Labels in the Chinese character set when it is in use.
@@ -215,11 +216,13 @@ frmHelp::frmHelp(frmMain &main) : QDialog(&main), m_main(main)
 }
 
 int frmHelp::showOn(frmMain &main, int tab,
-                    const std::function<void(const QString &)> &changeFolder)
+                    const std::function<void(const QString &)> &changeFolder,
+                    const OpenServer &openServer)
 {
     main.state().startTab = qint16(tab);
     frmHelp dialog(main);
     dialog.changeDatabaseFolder = changeFolder;
+    dialog.openServerNotebook = openServer;
     return dialog.exec();
 }
 
@@ -253,7 +256,8 @@ void frmHelp::createControls()
     setTwGeometry(cmdSetBank, 5070, 240, 525, 345);
     setTwGeometry(lblOptions[1], 60, 660, 1320, 195);
     txtCnnStr1 = named(new QPlainTextEdit(page), QStringLiteral("txtCnnStr_1"));
-    txtCnnStr1->setReadOnly(true);
+    // A server notebook's connection string may be typed here.
+    txtCnnStr1->setTabChangesFocus(true);
     txtCnnStr1->setFrameShape(QFrame::NoFrame);
     setTwGeometry(txtCnnStr1, 30, 930, 5565, 705);
     setTwGeometry(lblOptions[2], 60, 1740, 1185, 195);

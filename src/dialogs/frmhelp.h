@@ -39,10 +39,16 @@ public:
     // database folder and switches the main window to its first database.
     // Unset, only the database folder changes.
     std::function<void(const QString &folder)> changeDatabaseFolder;
+    // Runs at OK, before anything is stored, when a server connection string
+    // was typed into the connection box: opens that notebook in the main
+    // window. False with the reason keeps the dialog open and stores nothing.
+    using OpenServer = std::function<bool(const QString &connString, QString &problem)>;
+    OpenServer openServerNotebook;
 
     // Shows the dialog modally on a tab of the main window (0 Options, 3 About).
     static int showOn(frmMain &main, int tab,
-                      const std::function<void(const QString &)> &changeFolder = {});
+                      const std::function<void(const QString &)> &changeFolder = {},
+                      const OpenServer &openServer = {});
 
     void lblFlatTabs_Click(int index);
     void showPreview();
@@ -94,11 +100,13 @@ private:
     void takeCurrentDisplay();
     void drawTabBorder(int index);
     void okClicked();
+    bool takeTypedConnString();
     void setDefaults();
 
     frmMain &m_main;
     QString m_folderTag;
     QString m_tableTag;
+    QString m_connTag; // the connection box as it was when the dialog opened
     int m_currentTab = -1;
     QImage m_banner;
 };

@@ -5,6 +5,8 @@
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "startup/connstring.h"
+#include "startup/serverconnlist.h"
+#include "startup/serverconnstring.h"
 #include "startup/settingskeys.h"
 #include "store/tables.h"
 #include "ui/frmmain.h"
@@ -130,8 +132,31 @@ void frmHelp::setDefaults()
     setPreviewForeColor(lstFontSizes->palette().color(QPalette::Text));
 }
 
+bool frmHelp::takeTypedConnString()
+{
+    const QString typed = txtCnnStr1->toPlainText().trimmed();
+    if (typed == m_connTag.trimmed())
+        return true;
+    QString problem = typedConnStringProblem(typed);
+    // A file's string comes from the folder box and its browser; only a
+    // server's is opened from here.
+    if (problem.isEmpty() && isServerConnString(typed) && openServerNotebook &&
+        openServerNotebook(typed, problem))
+        return true;
+    if (problem.isEmpty())
+        return true;
+    ask(problem, PromptButtons::Ok, PromptIcon::Exclamation, PromptAnswer::Ok);
+    // The text stays for the user to put right.
+    txtCnnStr1->setFocus();
+    return false;
+}
+
 void frmHelp::okClicked()
 {
+    // 0. A connection string typed into its box: refused, or opened.
+    if (!takeTypedConnString())
+        return;
+
     // 1. The four display settings.
     const QColor fore = previewForeColor();
     const QColor back = previewBackColor();

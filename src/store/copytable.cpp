@@ -2,6 +2,7 @@
 
 #include "startup/serverconnstring.h"
 #include "store/dialect.h"
+#include "store/servertables.h"
 #include "store/tables.h"
 
 #include <QFile>
@@ -17,27 +18,54 @@ namespace
 {
 
 const QString kColumns = QStringLiteral("ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK, ZTMD5");
+const QStringList kColumnList = kColumns.split(QStringLiteral(", "));
 
-bool openTarget(Connection &db, const QString &table, EngineError &error)
+// created: the table is new, made here. A new server table gets its
+// indexes after the copy (finishTarget): building them once is many times
+// faster than keeping them up to date row by row.
+bool openTarget(Connection &db, const QString &table, bool &created, EngineError &error)
 {
+    created = false;
     if (!db.isOpen()) {
         error = db.error();
         return false;
     }
     if (db.tables().contains(table))
         return true;
+    created = true;
+    if (db.isServer()) {
+        serverHasTrigrams(db);
+        if (!db.exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                         .arg(quoteIdentifier(table), db.dialect().snippetTableColumns()))) {
+            error = db.error();
+            return false;
+        }
+        return true;
+    }
     if (!ensureSnippetTable(db, table)) {
         error = db.error();
         return false;
     }
-    // A file's table is made here; a server made it above.
-    if (!db.isServer() &&
-        !db.exec(QStringLiteral("CREATE TABLE %1 (%2)")
+    if (!db.exec(QStringLiteral("CREATE TABLE %1 (%2)")
                      .arg(quoteIdentifier(table), db.dialect().snippetTableColumns()))) {
         error = db.error();
         return false;
     }
     if (!ensureSearchIndexes(db, table)) {
+        error = db.error();
+        return false;
+    }
+    return true;
+}
+
+// A server table's indexes, when it is new, and fresh statistics: the
+// planner judges the searches by them, and a bulk load leaves them stale.
+bool finishTarget(Connection &db, const QString &table, bool created, EngineError &error)
+{
+    if (!db.isServer())
+        return true;
+    if ((created && !ensureServerIndexes(db, table)) ||
+        !db.exec(QStringLiteral("ANALYZE %1").arg(quoteIdentifier(table)))) {
         error = db.error();
         return false;
     }
@@ -61,6 +89,42 @@ void print(FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
+void copyRows(Connection &source, Connection &target, const CopyTableRequest &request,
+              CopyTableResult &result, const std::function<void(qint64, qint64)> &progress)
+{
+    const QString read = QStringLiteral("SELECT ID, %1 FROM %2 WHERE ID > ? ORDER BY ID LIMIT ?")
+                             .arg(kColumns, quoteIdentifier(request.sourceTable));
+    qint64 lastId = std::numeric_limits<qint32>::min(); // IDs are 32-bit
+    for (;;) {
+        QList<QVariantList> rows;
+        {
+            Statement batch(source, read, {lastId, qMax(1, request.batchSize)});
+            while (batch.next()) {
+                lastId = batch.integer(0);
+                QVariantList row;
+                for (int column = 1; column <= 6; ++column)
+                    row.append(batch.isNull(column) ? QVariant() : QVariant(batch.text(column)));
+                rows.append(row);
+            }
+            if (!batch.isValid() || batch.hasError()) {
+                result.error = source.error();
+                return;
+            }
+        }
+        if (rows.isEmpty())
+            return;
+        if (!target.begin() || !target.insertRows(request.targetTable, kColumnList, rows) ||
+            !target.commit()) {
+            result.error = target.error();
+            target.rollback();
+            return;
+        }
+        result.copied += rows.size();
+        if (progress)
+            progress(result.copied, result.total);
+    }
+}
+
 } // namespace
 
 CopyTableResult copyTable(const CopyTableRequest &request,
@@ -82,7 +146,8 @@ CopyTableResult copyTable(const CopyTableRequest &request,
                       file && !QFileInfo::exists(dataSourceOf(request.targetConn))
                           ? Connection::Mode::Create
                           : Connection::Mode::ReadWrite);
-    if (!openTarget(target, request.targetTable, result.error))
+    bool created = false;
+    if (!openTarget(target, request.targetTable, created, result.error))
         return result;
     const qint64 present = rowCount(target, request.targetTable, result.error);
     if (result.error.isError())
@@ -96,49 +161,10 @@ CopyTableResult copyTable(const CopyTableRequest &request,
         return result;
     }
 
-    const QString read = QStringLiteral("SELECT ID, %1 FROM %2 WHERE ID > ? ORDER BY ID LIMIT ?")
-                             .arg(kColumns, quoteIdentifier(request.sourceTable));
-    const QString write = QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?)")
-                              .arg(quoteIdentifier(request.targetTable), kColumns);
-    qint64 lastId = std::numeric_limits<qint32>::min(); // IDs are 32-bit
-    for (;;) {
-        QList<QVariantList> rows;
-        {
-            Statement batch(source, read, {lastId, qMax(1, request.batchSize)});
-            while (batch.next()) {
-                lastId = batch.integer(0);
-                QVariantList row;
-                for (int column = 1; column <= 6; ++column)
-                    row.append(batch.isNull(column) ? QVariant() : QVariant(batch.text(column)));
-                rows.append(row);
-            }
-            if (!batch.isValid() || batch.hasError()) {
-                result.error = source.error();
-                return result;
-            }
-        }
-        if (rows.isEmpty())
-            break;
-        if (!target.begin()) {
-            result.error = target.error();
-            return result;
-        }
-        for (const QVariantList &row : std::as_const(rows)) {
-            if (!target.exec(write, row)) {
-                result.error = target.error();
-                target.rollback();
-                return result;
-            }
-        }
-        if (!target.commit()) {
-            result.error = target.error();
-            target.rollback();
-            return result;
-        }
-        result.copied += rows.size();
-        if (progress)
-            progress(result.copied, result.total);
-    }
+    copyRows(source, target, request, result, progress);
+    EngineError finished;
+    if (!finishTarget(target, request.targetTable, created, finished) && !result.error.isError())
+        result.error = finished;
     return result;
 }
 

@@ -441,6 +441,48 @@ bool Connection::exec(const QString &sql, const QVariantList &params)
     return true;
 }
 
+bool Connection::execInsert(const QString &sql, const QVariantList &params, qint64 &id)
+{
+    id = 0;
+    if (!m_server) {
+        if (!exec(sql, params))
+            return false;
+        id = sqlite3_changes(m_db) > 0 ? sqlite3_last_insert_rowid(m_db) : 0;
+        return true;
+    }
+    m_error = {};
+    ServerResult result(m_server->run(sql + QStringLiteral(" RETURNING ID"), params, m_error));
+    m_serverChanges = result.affectedRows();
+    if (m_error.isError())
+        return false;
+    if (result.rowCount() > 0)
+        id = result.integer(0, 0);
+    return true;
+}
+
+bool Connection::insertRows(const QString &table, const QStringList &columns,
+                            const QList<QVariantList> &rows)
+{
+    m_error = {};
+    if (m_server) {
+        QStringList quoted;
+        for (const QString &column : columns)
+            quoted << dialect().quoteColumn(column);
+        return m_server->copyIn(quoteIdentifier(table), quoted, rows, m_error);
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(quoteIdentifier(table), columns.join(QStringLiteral(", ")),
+                                 marks.join(QStringLiteral(", ")));
+    for (const QVariantList &row : rows) {
+        if (!exec(sql, row))
+            return false;
+    }
+    return true;
+}
+
 qint64 Connection::lastInsertId() const
 {
     if (m_server) {

@@ -77,7 +77,16 @@ public:
     // '?' parameters belong to the first one. A single statement with
     // parameters stays prepared for the next call with the same text.
     bool exec(const QString &sql, const QVariantList &params = {});
+    // One INSERT into a snippet table; id is the identity of the row it made
+    // (0 when it made none). On a server the statement returns it itself
+    // (RETURNING ID), so the insert costs one round trip, not two.
+    bool execInsert(const QString &sql, const QVariantList &params, qint64 &id);
     qint64 lastInsertId() const;
+    // Adds rows to a table (values in the order of columns, names as the
+    // program writes them): one prepared INSERT per row on a file, one COPY
+    // for all of them on a server. Stops at the first failure.
+    bool insertRows(const QString &table, const QStringList &columns,
+                    const QList<QVariantList> &rows);
     int changes() const;
 
     bool begin(); // BEGIN IMMEDIATE: a batch takes the write lock up front

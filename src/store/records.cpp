@@ -141,10 +141,14 @@ QString InsertResult::messageText() const
     return error.isError() ? failureMessage(error) : QString();
 }
 
-InsertResult insertRecord(Connection &db, const QString &table, const QString &text,
-                          const QString &title, const QString &link, QString &handOverLink)
+namespace
 {
-    InsertResult result;
+
+// A new record's values for "(?, ?, '', ?, ?, ?)": title, body, date, link,
+// digest.
+QVariantList newRecordValues(const QString &text, const QString &title, const QString &link,
+                             QString &handOverLink)
+{
     const StoredBody stored = storedBody(text);
     const QString &body = stored.body;
     // The digest covers the normalised body as it stands, before the outer
@@ -153,16 +157,45 @@ InsertResult insertRecord(Connection &db, const QString &table, const QString &t
     const QString linkValue = sqlTextValue(link.isEmpty() ? handOverLink : link);
     const QString titleValue = sqlTextValue(title.isEmpty() ? insertTitle(body) : title);
     handOverLink.clear();
+    return {titleValue, stored.value, storedNow(), linkValue, digest};
+}
 
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, '', ?, ?, ?)")
-                            .arg(quoteIdentifier(table), kColumns);
-    if (!db.exec(sql, {titleValue, stored.value, storedNow(), linkValue, digest})) {
+const QString kNewRecordRow = QStringLiteral("(?, ?, '', ?, ?, ?)");
+
+} // namespace
+
+InsertResult insertRecord(Connection &db, const QString &table, const QString &text,
+                          const QString &title, const QString &link, QString &handOverLink)
+{
+    InsertResult result;
+    const QVariantList values = newRecordValues(text, title, link, handOverLink);
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                            .arg(quoteIdentifier(table), kColumns, kNewRecordRow);
+    qint64 id = 0;
+    if (!db.execInsert(sql, values, id)) {
         result.error = db.error();
         return result;
     }
-    result.id = qint32(db.lastInsertId());
-    result.title = titleValue;
+    result.id = qint32(id);
+    result.title = values.first().toString();
     return result;
+}
+
+bool insertRecords(Connection &db, const QString &table, const QList<NewRecord> &records,
+                   QString &handOverLink)
+{
+    if (records.isEmpty())
+        return true;
+    QVariantList values;
+    values.reserve(records.size() * 5);
+    QStringList rows;
+    for (const NewRecord &record : records) {
+        values += newRecordValues(record.text, record.title, record.link, handOverLink);
+        rows << kNewRecordRow;
+    }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                            .arg(quoteIdentifier(table), kColumns, rows.join(u','));
+    return db.exec(sql, values);
 }
 
 InsertResult insertRecord(const ConnectionState &conn, const QString &text, const QString &title,
@@ -340,13 +373,13 @@ EngineError copyRecords(const ConnectionState &conn, const QString &target,
                              .arg(to, kColumns, quoteIdentifier(conn.table));
     const QString redate = QStringLiteral("UPDATE %1 SET ZTDATE=? WHERE ID=?").arg(to);
     const BatchResult batch = runBatch(db, int(ids.size()), [&](int i) {
-        if (!db.exec(copy, {ids.at(i)}))
+        qint64 copied = 0;
+        if (!db.execInsert(copy, {ids.at(i)}, copied))
             return false;
-        // No such record: nothing was copied, and the last identity belongs
-        // to an earlier row that must keep its date.
-        if (db.changes() == 0)
+        // No such record: nothing was copied.
+        if (copied == 0)
             return true;
-        return db.exec(redate, {storedNow(), db.lastInsertId()});
+        return db.exec(redate, {storedNow(), copied});
     });
     return batch.error;
 }

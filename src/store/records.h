@@ -63,6 +63,15 @@ InsertResult insertRecord(const ConnectionState &conn, const QString &text, cons
 InsertResult insertRecord(Connection &db, const QString &table, const QString &text,
                           const QString &title, const QString &link, QString &handOverLink);
 
+// Several records, each as insertRecord makes it, in one statement (one
+// round trip to a server). All go in or none: on failure, nothing of it is
+// stored and error() of db says why.
+struct NewRecord {
+    QString text, title, link;
+};
+bool insertRecords(Connection &db, const QString &table, const QList<NewRecord> &records,
+                   QString &handOverLink);
+
 struct ModifyResult {
     QString title; // the stored title, unquoted
     QString date;  // the stored date ("YYYY-MM-DD HH:MM:SS"); empty on failure

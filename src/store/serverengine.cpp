@@ -3,9 +3,11 @@
 #include "startup/bilingual.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
 #include <QMutex>
+#include <QThread>
 
 #include <libpq-fe.h>
 
@@ -46,6 +48,16 @@ qint64 numberForState(const QByteArray &state)
     if (state.startsWith("08") || state.startsWith("28") || state == "3D000" ||
         state.startsWith("57P"))
         return kErrCannotOpen;
+    // What belongs to the one row carries the numbers a file gives it, so a
+    // folder import skips that file and goes on: a refused value (a
+    // constraint, or a trigger that raises, as SQLite's RAISE does), a value
+    // too large for the server's limits, a value of the wrong kind.
+    if (state.startsWith("23") || state == "P0001")
+        return 19; // SQLITE_CONSTRAINT
+    if (state == "54000" || state == "22001")
+        return 18; // SQLITE_TOOBIG
+    if (state.startsWith("22"))
+        return 20; // SQLITE_MISMATCH
     return kErrEngine;
 }
 
@@ -58,6 +70,34 @@ QByteArray paramText(const QVariant &value)
         return toStoredDate(value.toDateTime()).toUtf8();
     default:
         return value.toString().toUtf8();
+    }
+}
+
+// A value in COPY's text format: backslash, tab and line breaks escaped.
+void appendCopyValue(QByteArray &out, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) {
+        out += "\\N";
+        return;
+    }
+    const QByteArray text = paramText(value);
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
     }
 }
 
@@ -153,7 +193,9 @@ std::shared_ptr<ServerSession> ServerSession::acquire(const ServerAddress &addre
     PGconn *conn = connectWith(address, password);
     if (PQstatus(conn) != CONNECTION_OK && PQconnectionNeedsPassword(conn)) {
         ServerPasswordPrompt prompt;
-        {
+        // The prompt is a dialog: only the window's thread may show one.
+        const QCoreApplication *application = QCoreApplication::instance();
+        if (application && QThread::currentThread() == application->thread()) {
             QMutexLocker lock(&g_passwordLock);
             prompt = g_prompt;
         }
@@ -239,6 +281,69 @@ PGresult *ServerSession::run(const QString &sql, const QVariantList &params, Eng
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
         return result;
 
+    failWith(result, error);
+    return nullptr;
+}
+
+bool ServerSession::copyIn(const QString &table, const QStringList &columns,
+                           const QList<QVariantList> &rows, EngineError &error)
+{
+    error = {};
+    if (!isUsable()) {
+        error = {kErrCannotOpen,
+                 L("The connection to the server was lost.", "与服务器的连接已断开。")};
+        return false;
+    }
+    const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(u','));
+    PGresult *started = PQexec(m_conn, sql.toUtf8().constData());
+    const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
+    if (!copying) {
+        failWith(started, error);
+        return false;
+    }
+    PQclear(started);
+    // Sent in pieces of about a megabyte: the whole batch never sits in
+    // memory twice.
+    QByteArray buffer;
+    bool sent = true;
+    for (const QVariantList &row : rows) {
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                buffer += '\t';
+            appendCopyValue(buffer, row.at(i));
+        }
+        buffer += '\n';
+        if (buffer.size() >= (1 << 20)) {
+            sent = PQputCopyData(m_conn, buffer.constData(), int(buffer.size())) == 1;
+            buffer.clear();
+            if (!sent)
+                break;
+        }
+    }
+    if (sent && !buffer.isEmpty())
+        sent = PQputCopyData(m_conn, buffer.constData(), int(buffer.size())) == 1;
+    PQputCopyEnd(m_conn, sent ? nullptr : "the rows could not be sent");
+    bool ok = true;
+    while (PGresult *result = PQgetResult(m_conn)) {
+        if (PQresultStatus(result) == PGRES_COMMAND_OK) {
+            PQclear(result);
+            continue;
+        }
+        if (ok)
+            failWith(result, error);
+        else
+            PQclear(result);
+        ok = false;
+    }
+    if (ok && !sent) {
+        error = {kErrCannotOpen, cleanMessage(PQerrorMessage(m_conn))};
+        ok = false;
+    }
+    return ok;
+}
+
+void ServerSession::failWith(pg_result *result, EngineError &error)
+{
     if (PQstatus(m_conn) != CONNECTION_OK) {
         error = {kErrCannotOpen, cleanMessage(PQerrorMessage(m_conn))};
         if (error.description.isEmpty())
@@ -253,7 +358,6 @@ PGresult *ServerSession::run(const QString &sql, const QVariantList &params, Eng
     PQclear(result);
     if (PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_INERROR)
         PQclear(PQexec(m_conn, "ROLLBACK"));
-    return nullptr;
 }
 
 // ---- ServerResult -----------------------------------------------------------

@@ -9,7 +9,9 @@
 #include "startup/serverconnstring.h"
 #include "store/engine.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
@@ -44,13 +46,25 @@ public:
     // A failure inside a transaction rolls it back: the server refuses
     // everything after an error until then.
     pg_result *run(const QString &sql, const QVariantList &params, EngineError &error);
+    // Streams rows into a table with COPY ... FROM STDIN: one round trip for
+    // the lot instead of one per row. False with error set on failure (a
+    // failure inside a transaction rolls it back, as run() does).
+    bool copyIn(const QString &table, const QStringList &columns, const QList<QVariantList> &rows,
+                EngineError &error);
     bool isUsable() const;
     bool inTransaction() const;
     pg_conn *handle() const { return m_conn; }
     QString displayName() const { return m_displayName; }
 
+    // Learnt once per connection: whether the database has pg_trgm (-1 not
+    // known yet), and whether the user was told it has not.
+    int hasTrigrams = -1;
+    bool trigramNoticeGiven = false;
+
 private:
     ServerSession() = default;
+    // Sets error from a failed result (freed here) and ends a failed transaction.
+    void failWith(pg_result *result, EngineError &error);
     pg_conn *m_conn = nullptr;
     QString m_displayName;
 };

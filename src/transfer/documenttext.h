@@ -38,6 +38,12 @@ inline ReadError notARegularFile()
             QStringLiteral("The path names a pipe, socket or device, not a file.")};
 }
 
+// A document that needs a password: no reader is given one.
+inline ReadError passwordProtected()
+{
+    return {kReadEncrypted, QStringLiteral("The document is password-protected (encrypted).")};
+}
+
 struct DocumentText {
     QString text; // the document's raw text, before any tidying
     ReadError error;

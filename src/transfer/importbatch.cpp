@@ -47,6 +47,16 @@ bool ImportBatch::stopsImport(const EngineError &error)
 
 EngineError ImportBatch::storeFile(Connection &db, const File &file)
 {
+    // One record needs no savepoint: a failed statement undoes itself (and
+    // where the engine ends the transaction instead, the savepoint would go
+    // with it). Most files of a folder are one record, and on a server each
+    // savepoint is a round trip of its own.
+    if (file.records.size() == 1) {
+        const Record &record = file.records.first();
+        const InsertResult inserted =
+            insertRecord(db, m_conn.table, record.text, record.title, file.path, m_handOverLink);
+        return inserted.id != 0 ? EngineError{} : inserted.error;
+    }
     if (!db.exec(kSavepoint))
         return db.error();
     for (const Record &record : file.records) {
@@ -65,6 +75,26 @@ EngineError ImportBatch::storeFile(Connection &db, const File &file)
     if (!db.exec(kRelease))
         return db.error();
     return {};
+}
+
+int ImportBatch::groupEnd(const QList<File> &files, int from, int limit)
+{
+    int end = from;
+    while (end < limit && end - from < kGroupFiles && files.at(end).records.size() == 1 &&
+           !files.at(end).failed)
+        ++end;
+    return end;
+}
+
+bool ImportBatch::storeGroup(Connection &db, const QList<File> &files, int from, int end)
+{
+    QList<NewRecord> records;
+    records.reserve(end - from);
+    for (int i = from; i < end; ++i) {
+        const Record &record = files.at(i).records.first();
+        records.append({record.text, record.title, files.at(i).path});
+    }
+    return insertRecords(db, m_conn.table, records, m_handOverLink);
 }
 
 SliceResult ImportBatch::store()
@@ -91,6 +121,8 @@ SliceResult ImportBatch::store()
     } else {
         int i = 0;
         int first = 0; // the first file of the open transaction
+        // Files before this one go in one by one: a group of them failed.
+        int oneByOne = 0;
         while (i < limit) {
             if (!db.inTransaction()) {
                 if (!db.begin()) {
@@ -98,6 +130,22 @@ SliceResult ImportBatch::store()
                     break;
                 }
                 first = i;
+            }
+            if (i >= oneByOne) {
+                const int end = groupEnd(files, i, limit);
+                if (end - i > 1) {
+                    if (storeGroup(db, files, i, end)) {
+                        i = end;
+                        continue;
+                    }
+                    // The group left nothing behind; its files go in one at
+                    // a time to find the one that fails (and, where the
+                    // engine ended the transaction, from its first file on).
+                    oneByOne = end;
+                    if (!db.inTransaction())
+                        i = first;
+                    continue;
+                }
             }
             File &file = files[i];
             if (file.failed) {

@@ -3,9 +3,9 @@
 // The records a folder import has read and not stored yet, and how they are
 // stored: a slice of files at a time, in one short transaction on a
 // connection of its own, so no lock is held while files are read or while the
-// window runs between slices. Each file's records are stored under a
-// savepoint of their own: a file that fails leaves the others of its slice
-// alone. A failure that makes the engine end the transaction by itself (a
+// window runs between slices. The records of a file of several (a
+// workbook's sheets) are stored under a savepoint of their own: a file that
+// fails leaves the others of its slice alone. A failure that makes the engine end the transaction by itself (a
 // full disk, an I/O error) would take the slice's earlier files with it;
 // they are still in memory and are stored again.
 
@@ -68,6 +68,13 @@ private:
         bool failed = false;
     };
     EngineError storeFile(Connection &db, const File &file);
+    // Files of one record each go in together, up to kGroupFiles in one
+    // statement: on a server a round trip per file would cost more than the
+    // insert itself. The end of the group that starts at `from`.
+    static constexpr int kGroupFiles = 200;
+    static int groupEnd(const QList<File> &files, int from, int limit);
+    // True when the whole group is stored; false when none of it is.
+    bool storeGroup(Connection &db, const QList<File> &files, int from, int end);
 
     ConnectionState m_conn;
     QString &m_handOverLink;

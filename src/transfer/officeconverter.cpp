@@ -3,6 +3,7 @@
 #include "startup/filehelpers.h"
 #include "startup/textcodec.h"
 #include "transfer/officecontent.h"
+#include "transfer/officeprotection.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -142,6 +143,10 @@ ReadError inputProblem(const QString &path, const QString &extension)
         return notARegularFile();
     if (!OfficeConverter::contentMatchesExtension(path, extension))
         return wrongContent();
+    // LibreOffice would only fail on it, after starting up.
+    if (sniffOfficeContent(path) == OfficeContent::Compound &&
+        compoundFileProtection(path) == Protection::Password)
+        return passwordProtected();
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "transfer/zippackage.h"
 
 #include "startup/filehelpers.h"
+#include "transfer/officeprotection.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -15,17 +16,6 @@ namespace
 
 const QByteArray kCompoundFileMark("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 
-// The stream name as it is stored in a compound file's directory (UTF-16LE).
-QByteArray utf16Name(const char *name)
-{
-    QByteArray bytes;
-    for (const char *p = name; *p; ++p) {
-        bytes.append(*p);
-        bytes.append('\0');
-    }
-    return bytes;
-}
-
 } // namespace
 
 ReadError notAPackageError(const QString &path)
@@ -33,13 +23,11 @@ ReadError notAPackageError(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {kReadFileAccess, QStringLiteral("The file cannot be opened for reading.")};
-    // The directory of a compound file sits near its start in every office
-    // file met in practice; a few megabytes is plenty to find the stream name.
-    const QByteArray head = file.read(4 * 1024 * 1024);
-    if (head.startsWith(kCompoundFileMark)) {
-        if (head.contains(utf16Name("EncryptedPackage")))
-            return {kReadEncrypted,
-                    QStringLiteral("The document is password-protected (encrypted).")};
+    if (file.read(kCompoundFileMark.size()) == kCompoundFileMark) {
+        // An encrypted zip-based document is a compound file holding the
+        // encrypted package.
+        if (compoundFileProtection(file) == Protection::Password)
+            return passwordProtected();
         return {kReadWrongContent,
                 QStringLiteral("The file is an older binary office file, not the zip-based "
                                "format its extension names.")};
@@ -123,7 +111,7 @@ QByteArray ZipPackage::read(const QString &partName)
     if (!file) {
         const int code = zip_error_code_zip(zip_get_error(m_zip));
         if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP)
-            fail(kReadEncrypted, QStringLiteral("The document is password-protected (encrypted)."));
+            m_error = passwordProtected();
         else
             fail(kReadCorrupt, QStringLiteral("The part %1 cannot be unpacked: %2")
                                    .arg(partName, QString::fromUtf8(zip_strerror(m_zip))));

@@ -7,9 +7,12 @@
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "startup/connstring.h"
+#include "startup/serverconnlist.h"
+#include "startup/serverconnstring.h"
 #include "startup/settingskeys.h"
 #include "store/dblocation.h"
 #include "store/records.h"
+#include "store/serverlisting.h"
 #include "store/tables.h"
 #include "ui/frmmain.h"
 #include "ui/windowcommands.h"
@@ -79,6 +82,12 @@ DatabaseCommands::DatabaseCommands(WindowCommands &commands)
         if (m_switchDepth < 2)
             mnu_availdb_Click(0);
     };
+
+    m_lister = new ServerLister(this);
+    connect(m_lister, &ServerLister::listed, this, &DatabaseCommands::serverListed);
+    // A server that could not be reached is asked again whenever the user
+    // looks at the menu; its entry says so meanwhile.
+    connect(mnu_switchto, &QMenu::aboutToShow, this, &DatabaseCommands::retryFailedServers);
 }
 
 QAction *DatabaseCommands::addSwitchEntry()
@@ -128,8 +137,9 @@ void DatabaseCommands::getDataBaseList()
         for (const QString &file :
              listDbFiles(folder).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
             files.append({folder, file});
+    refreshServers();
     QMenu *data = m_window.mnu_dbfPopUp;
-    if (files.isEmpty()) {
+    if (files.isEmpty() && m_servers.isEmpty()) {
         data->setEnabled(false);
         data->menuAction()->setEnabled(false);
         return;
@@ -157,6 +167,8 @@ void DatabaseCommands::getDataBaseList()
             ++n;
         }
     }
+    m_fileEntries = n;
+    fillServerEntries(false);
 }
 
 void DatabaseCommands::setMoveToTables()
@@ -176,9 +188,15 @@ void DatabaseCommands::setMoveToTables()
 
 void DatabaseCommands::checkCurrentEntry()
 {
+    const QString &current = app().conn.connString;
+    const bool server = isServerConnString(current);
     const QString wanted = databaseEntryCaption(dataSourceName(), app().conn.table);
     for (QAction *entry : std::as_const(mnu_availdb)) {
-        if (entry->text() == wanted) {
+        const bool match =
+            server ? sameServerNotebook(entry->data().toString(), current) &&
+                         entryTable(entry->text()) == app().conn.table
+                   : !isServerConnString(entry->data().toString()) && entry->text() == wanted;
+        if (match) {
             entry->setChecked(true);
             return;
         }
@@ -206,7 +224,8 @@ void DatabaseCommands::mnu_availdb_Click(int index)
     if (index < 0 || index >= mnu_availdb.size())
         return;
     QAction *entry = mnu_availdb.at(index);
-    // Entry 0 names no database until a listing filled it.
+    // Entry 0 names no database until a listing filled it; a server that
+    // is being asked or cannot be reached names none either.
     if (entry->isChecked() || entry->data().toString().isEmpty())
         return;
 
@@ -215,32 +234,50 @@ void DatabaseCommands::mnu_availdb_Click(int index)
     if (!m_window.txtTarget()->isEmpty() && state.modified && !storePendingEdits(m_window))
         return;
 
-    ConnectionState &conn = app().conn;
-    const QString connString = connStringForFile(entry->data().toString(), conn);
-    conn.connString = splitConnString(connString, 1, conn);
+    const QString data = entry->data().toString();
+    const QString connString =
+        isServerConnString(data) ? data : connStringForFile(data, app().conn);
     const QString caption = entry->text();
-    if (!caption.contains(QStringLiteral(" - ")))
+    if (!caption.contains(kSeparator))
         return;
-    conn.table = entryTable(caption);
+    // The entries stay as they are until the switch is done.
+    ++m_switchDepth;
+    const bool discovered = switchConnection(connString, entryTable(caption));
+    --m_switchDepth;
+    if (discovered) {
+        for (QAction *other : std::as_const(mnu_availdb))
+            other->setChecked(false);
+        if (mnu_availdb.contains(entry))
+            entry->setChecked(true);
+    }
+    if (m_switchDepth == 0 && m_serverEntriesStale)
+        fillServerEntries(true);
+    m_window.placeBoxFrames();
+}
+
+bool DatabaseCommands::switchConnection(const QString &connString, const QString &table)
+{
+    ConnectionState &conn = app().conn;
+    // A server notebook left for another one stays in the menu, although
+    // dbConn names it no longer.
+    if (isServerConnString(conn.connString))
+        rememberServerConn(conn.connString);
+    conn.connString = splitConnString(connString, 1, conn);
+    conn.table = table;
     writeSetting(Setting::dbConn, connString);
     writeSetting(Setting::dbTable, conn.table);
 
+    MainState &state = m_window.state();
     m_list.clearSelection();
     m_window.showInlineResults(false);
     state.clearDisplayedRecord();
-    ++m_switchDepth;
-    const bool discovered = m_list.getFieldList();
-    --m_switchDepth;
-    if (discovered) {
-        m_list.getRecSet();
-        if (state.digestMissing)
-            fillMissingDigests();
-        setMoveToTables();
-        for (QAction *other : std::as_const(mnu_availdb))
-            other->setChecked(false);
-        entry->setChecked(true);
-    }
-    m_window.placeBoxFrames();
+    if (!m_list.getFieldList())
+        return false;
+    m_list.getRecSet();
+    if (state.digestMissing)
+        fillMissingDigests();
+    setMoveToTables();
+    return true;
 }
 
 // --- new database and the table commands ------------------------------------------
