@@ -106,7 +106,8 @@ private:
     frmMain &m_main;
     QString m_folderTag;
     QString m_tableTag;
-    QString m_connTag; // the connection box as it was when the dialog opened
+    QString m_connTag;     // the connection box as it was when the dialog opened
+    QString m_browsedConn; // what the folder browser put into it
     int m_currentTab = -1;
     QImage m_banner;
 };
