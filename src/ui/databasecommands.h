@@ -82,11 +82,12 @@ private:
         QString connString;
         Kind kind = Kind::Asking;
         QStringList tables;
-        QString message; // why it failed
+        QString message;   // why it failed
+        quint64 token = 0; // of the newest question; older answers are dropped
     };
     void refreshServers();
     void askServer(ServerEntry &server);
-    void serverListed(const QString &connString, const ServerListing &listing);
+    void serverListed(const QString &connString, quint64 token, const ServerListing &listing);
     void retryFailedServers();
     // Recreates the entries after the files' from m_servers; with keepCheck
     // the entry of the current connection and table stays checked.
@@ -102,6 +103,7 @@ private:
     QList<ServerEntry> m_servers;
     int m_fileEntries = 0; // entries before the servers'
     ServerLister *m_lister = nullptr;
+    quint64 m_lastToken = 0;
     // An answer that came while a command was using the entries.
     bool m_serverEntriesStale = false;
 };
