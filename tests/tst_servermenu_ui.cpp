@@ -106,6 +106,8 @@ private slots:
     void silentServerDoesNotHoldUpTheMenu();
     void optionsDialogConnectionString_data();
     void optionsDialogConnectionString();
+    void optionsDialogTakesNoFileString_data();
+    void optionsDialogTakesNoFileString();
     void serverWithoutTrigrams_data();
     void serverWithoutTrigrams();
 
@@ -270,9 +272,12 @@ void tst_servermenu_ui::silentServerDoesNotHoldUpTheMenu()
     QVERIFY(!db.mnu_availdb.last()->isEnabled());
     QCOMPARE(db.checkedEntry(), 1);
 
-    // Opening the menu asks again.
+    // Opening the menu asks again, and the answer comes as before.
     emit db.mnu_switchto->aboutToShow();
     QCOMPARE(db.mnu_availdb.last()->text(), name + " (asking the server for its tables...)");
+    QCOMPARE(db.checkedEntry(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        db.mnu_availdb.last()->text().startsWith(name + " (cannot be reached:"), 20000);
     QCOMPARE(db.checkedEntry(), 1);
 }
 
@@ -351,6 +356,48 @@ void tst_servermenu_ui::optionsDialogConnectionString()
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QVERIFY(!ini.readAll().contains("s3cret"));
     QVERIFY(fileConn != conn);
+}
+
+void tst_servermenu_ui::optionsDialogTakesNoFileString_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a file's string") << "Provider=SQLite;Data Source=/elsewhere/b.mdb" << false;
+    QTest::newRow("no string at all") << "hello" << false;
+    QTest::newRow("as it was, with blanks around") << "  %1\n" << true;
+}
+
+// The box takes server strings only; a file is the folder box's business.
+// A refusal keeps the dialog open and stores nothing.
+void tst_servermenu_ui::optionsDialogTakesNoFileString()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, taken);
+    MenuWindow w;
+    w.createTable("a.mdb", "Memo");
+    w.use("a.mdb", "Memo");
+    frmMain &window = w.open();
+    const QString before = app().conn.connString;
+    QFile::remove(app().settingsFile);
+    window.state().startTab = 0;
+    frmHelp dialog(window);
+    dialog.openServerNotebook = [](const QString &, QString &) {
+        qWarning() << "a file string was taken for a server";
+        return false;
+    };
+    dialog.txtCnnStr1->setPlainText(typed.contains("%1") ? typed.arg(before) : typed);
+    dialog.cmdOptOps_Click(0);
+    QCOMPARE(dialog.result() == QDialog::Accepted, taken);
+    QCOMPARE(QFile::exists(app().settingsFile), taken); // OK stores the display settings
+    QCOMPARE(app().conn.connString, before);
+    if (taken) {
+        QVERIFY(w.prompt.asked().isEmpty());
+    } else {
+        QCOMPARE(w.prompt.asked().size(), 1);
+        QVERIFY(w.prompt.asked().first().text.startsWith(
+            "Only the connection string of a server notebook is taken from this box"));
+        QCOMPARE(dialog.txtCnnStr1->toPlainText(), typed);
+    }
 }
 
 void tst_servermenu_ui::serverWithoutTrigrams_data()

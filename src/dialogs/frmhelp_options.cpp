@@ -9,9 +9,9 @@
 #include "startup/serverconnstring.h"
 #include "startup/settingskeys.h"
 #include "store/tables.h"
-#include "ui/frmmain.h"
 #include "widgets/folderpicker.h"
 #include "widgets/fontchoice.h"
+#include "widgets/maincontrols.h"
 #include "widgets/prompt.h"
 #include "widgets/recordtextbox.h"
 #include "widgets/ucstatus.h"
@@ -138,10 +138,17 @@ bool frmHelp::takeTypedConnString()
     if (typed == m_connTag.trimmed())
         return true;
     QString problem = typedConnStringProblem(typed);
-    // A file's string comes from the folder box and its browser; only a
-    // server's is opened from here.
-    if (problem.isEmpty() && isServerConnString(typed) && openServerNotebook &&
-        openServerNotebook(typed, problem))
+    if (problem.isEmpty() && !isServerConnString(typed)) {
+        // A file's string comes from the folder box and its browser; only a
+        // server's is opened from here.
+        if (typed == m_browsedConn.trimmed())
+            return true;
+        problem = L("Only the connection string of a server notebook is taken from this box; "
+                    "a notebook file is chosen with the database path and \"...\".",
+                    "此处只接受服务器笔记本的连接字符串; 笔记本文件请通过数据库路径和 "
+                    "\"...\" 选择。");
+    }
+    if (problem.isEmpty() && openServerNotebook && openServerNotebook(typed, problem))
         return true;
     if (problem.isEmpty())
         return true;
@@ -213,6 +220,7 @@ void frmHelp::cmdSetBank_Click()
             if (!table.isEmpty() && isSnippetTable(connString, table)) {
                 txtCnnStr0->setText(folder);
                 txtCnnStr1->setPlainText(connString);
+                m_browsedConn = connString;
                 return;
             }
         }
