@@ -50,17 +50,20 @@ ServerLister::~ServerLister()
     m_channel->owner = nullptr;
 }
 
-void ServerLister::list(const QString &connString)
+void ServerLister::list(const QString &connString, quint64 token)
 {
     // Detached: a worker waiting for a silent server must not hold up the
     // window when it closes. It touches nothing of the lister but the channel.
-    std::thread([channel = m_channel, connString] {
+    std::thread([channel = m_channel, connString, token] {
         const ServerListing listing = listServerSnippetTables(connString);
         // The worker's session ends with the thread.
         const std::lock_guard<std::mutex> guard(channel->lock);
         if (ServerLister *owner = channel->owner) {
             QMetaObject::invokeMethod(
-                owner, [owner, connString, listing] { emit owner->listed(connString, listing); },
+                owner,
+                [owner, connString, token, listing] {
+                    emit owner->listed(connString, token, listing);
+                },
                 Qt::QueuedConnection);
         }
     }).detach();

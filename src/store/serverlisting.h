@@ -37,10 +37,12 @@ public:
     explicit ServerLister(QObject *parent = nullptr);
     ~ServerLister() override;
 
-    void list(const QString &connString);
+    // The answer carries the caller's token, so a late answer to an older
+    // question can be told from the newest.
+    void list(const QString &connString, quint64 token);
 
 signals:
-    void listed(const QString &connString, const zettors::ServerListing &listing);
+    void listed(const QString &connString, quint64 token, const zettors::ServerListing &listing);
 
 private:
     struct Channel;

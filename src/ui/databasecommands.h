@@ -14,7 +14,7 @@ class ServerLister;
 struct ServerListing;
 class TitleList;
 class WindowCommands;
-class frmMain;
+class MainControls;
 
 // The database menu (Switch to) and the Move-to menu, the switch between
 // databases and tables, New Database, the table commands and moving records
@@ -82,11 +82,12 @@ private:
         QString connString;
         Kind kind = Kind::Asking;
         QStringList tables;
-        QString message; // why it failed
+        QString message;   // why it failed
+        quint64 token = 0; // of the newest question; older answers are dropped
     };
     void refreshServers();
     void askServer(ServerEntry &server);
-    void serverListed(const QString &connString, const ServerListing &listing);
+    void serverListed(const QString &connString, quint64 token, const ServerListing &listing);
     void retryFailedServers();
     // Recreates the entries after the files' from m_servers; with keepCheck
     // the entry of the current connection and table stays checked.
@@ -94,7 +95,7 @@ private:
     bool switchConnection(const QString &connString, const QString &table);
 
     WindowCommands &m_commands;
-    frmMain &m_window;
+    MainControls &m_window;
     TitleList &m_list;
     // A switch that ends in a further switch to the first entry (the file or
     // table of the entry is gone) does not start yet another one.
@@ -102,6 +103,7 @@ private:
     QList<ServerEntry> m_servers;
     int m_fileEntries = 0; // entries before the servers'
     ServerLister *m_lister = nullptr;
+    quint64 m_lastToken = 0;
     // An answer that came while a command was using the entries.
     bool m_serverEntriesStale = false;
 };

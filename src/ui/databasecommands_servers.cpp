@@ -64,6 +64,7 @@ void DatabaseCommands::refreshServers()
         if (sameServerNotebook(conn, current)) {
             // The window works on it: its session is open, the answer quick.
             const ServerListing listing = listServerSnippetTables(conn);
+            server.token = ++m_lastToken;
             server.kind =
                 listing.error.isError() ? ServerEntry::Kind::Failed : ServerEntry::Kind::Listed;
             server.tables = listing.tables;
@@ -80,7 +81,8 @@ void DatabaseCommands::askServer(ServerEntry &server)
 {
     if (server.kind == ServerEntry::Kind::Failed)
         server.kind = ServerEntry::Kind::Asking;
-    m_lister->list(server.connString);
+    server.token = ++m_lastToken;
+    m_lister->list(server.connString, server.token);
 }
 
 void DatabaseCommands::retryFailedServers()
@@ -96,11 +98,12 @@ void DatabaseCommands::retryFailedServers()
         fillServerEntries(true);
 }
 
-void DatabaseCommands::serverListed(const QString &connString, const ServerListing &listing)
+void DatabaseCommands::serverListed(const QString &connString, quint64 token,
+                                    const ServerListing &listing)
 {
     bool changed = false;
     for (ServerEntry &server : m_servers) {
-        if (!sameServerNotebook(server.connString, connString))
+        if (server.token != token || !sameServerNotebook(server.connString, connString))
             continue;
         server.kind =
             listing.error.isError() ? ServerEntry::Kind::Failed : ServerEntry::Kind::Listed;
