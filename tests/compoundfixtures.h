@@ -138,7 +138,7 @@ inline CompoundLayout writeCompound(const QList<CompoundEntry> &entries, int sec
     // storage's children are linked in the format's order, through their
     // right links.
     QByteArray dir(dirSectors * S, '\0');
-    auto entryAt = [&dir](quint32 id) { return qsizetype(id) * 128; };
+    auto entryAt = [](quint32 id) { return qsizetype(id) * 128; };
     for (quint32 id = 0; id < dirSectors * S / 128; ++id) {
         putU32(dir, entryAt(id) + 0x44, kFree);
         putU32(dir, entryAt(id) + 0x48, kFree);

@@ -52,6 +52,36 @@ TwoRecords addTwoRecords(BrowseWindow &w)
     return records;
 }
 
+// What the status pane showed each time it painted, and the cursor then.
+class PaintWatch final : public QObject
+{
+public:
+    explicit PaintWatch(ucStatus *status) : m_status(status) { status->installEventFilter(this); }
+    QStringList captions;
+    QList<int> cursors; // -1: no cursor of the program's own
+
+    // The shape of the cursor while caption was painted; -2: never painted.
+    int cursorWhile(const QString &caption) const
+    {
+        const qsizetype at = captions.indexOf(caption);
+        return at < 0 ? -2 : cursors.at(at);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_status && event->type() == QEvent::Paint) {
+            captions.append(m_status->Caption());
+            const QCursor *cursor = QApplication::overrideCursor();
+            cursors.append(cursor ? int(cursor->shape()) : -1);
+        }
+        return false;
+    }
+
+private:
+    ucStatus *m_status;
+};
+
 bool waitUntilWhole(RecordTextBox *box)
 {
     return QTest::qWaitFor([box] { return !box->isPartial(); }, 30000);
@@ -191,6 +221,56 @@ private slots:
         QVERIFY(waitUntilWhole(box));
         QCOMPARE(box->text(), records.body);
         QVERIFY(!box->isReadOnly());
+    }
+
+    // Storing a long text holds the window a moment: the status pane says
+    // what is going on, with the wait cursor, before the work starts, and
+    // the outcome replaces it.
+    void longStoresSayWhatTheyDo_data()
+    {
+        QTest::addColumn<bool>("chinese");
+        QTest::addColumn<QString>("storing");
+        QTest::addColumn<QString>("saving");
+        QTest::addColumn<QString>("created");
+        QTest::newRow("english") << false << QStringLiteral("Storing the new record...")
+                                 << QStringLiteral("Saving the record...")
+                                 << QStringLiteral("1 record created from the Clipboard.");
+        QTest::newRow("chinese") << true << QStringLiteral("正在保存新记录...")
+                                 << QStringLiteral("正在保存记录...")
+                                 << QStringLiteral("已从剪贴板新增 1 条记录");
+    }
+    void longStoresSayWhatTheyDo()
+    {
+        QFETCH(bool, chinese);
+        QFETCH(QString, storing);
+        QFETCH(QString, saving);
+        QFETCH(QString, created);
+        BrowseWindow w(chinese);
+        const qint32 small =
+            w.db().addRow(QStringLiteral("Short"), QStringLiteral("Short\r\nsmall body"));
+        QVERIFY(w.open());
+        PaintWatch watch(w.window().ucStatusLeft);
+        const QString body = longBody();
+
+        QApplication::clipboard()->setText(body);
+        w.commands().mnu_Paste_Click();
+        QCOMPARE(watch.cursorWhile(storing), int(Qt::WaitCursor));
+        QCOMPARE(w.status(), created);
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(w.db().count(), 2);
+        QCOMPARE(w.db().value(w.list().listItemId(0), QStringLiteral("ZTTEXT")).toString(), body);
+
+        // Save of the short record, grown long.
+        QCOMPARE(w.state().currentRecordId(), small);
+        const QString before = w.status();
+        w.target()->setBoxText(body);
+        QVERIFY(w.state().modified);
+        w.commands().mnu_sqlman_Click(3);
+        QCOMPARE(watch.cursorWhile(saving), int(Qt::WaitCursor));
+        QVERIFY(!w.state().modified);
+        QCOMPARE(w.status(), before);
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(w.db().value(small, QStringLiteral("ZTTEXT")).toString(), body);
     }
 
     void wordWrapMidLoadCarriesTheLoad()

@@ -12,10 +12,10 @@
 #include "store/engine.h"
 #include "support/testenvironment.h"
 #include "support/testfiles.h"
+#include "support/xserver.h"
 #include "ui/program.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -94,28 +94,12 @@ private slots:
             test::writeTestFile(env.path(QStringLiteral("big/d%1/n%2.txt").arg(i / 500).arg(i)),
                                 "note number " + QByteArray::number(i));
 
-        QProcess xserver;
-        xserver.start("Xvfb",
-                      {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        QVERIFY2(xserver.waitForStarted(5000), qPrintable(xserver.errorString()));
-        QByteArray display;
-        for (QDeadlineTimer until(10000); !display.endsWith('\n') && !until.hasExpired();) {
-            xserver.waitForReadyRead(100);
-            display += xserver.readAllStandardOutput();
-        }
-        QVERIFY2(display.endsWith('\n'), "the X server gave no display number");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        test::TestXServer xserver;
+        QString error;
+        QVERIFY2(xserver.start(&error), qPrintable(error));
+        QProcessEnvironment environment =
+            xserver.environment(QProcessEnvironment::systemEnvironment());
         environment.insert(kRunProgram, "1");
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.insert("DISPLAY", ":" + QString::fromLatin1(display.trimmed()));
-        // libxkbcommon-x11 calls strndup on a keymap name without a terminating
-        // NUL, which strndup allows; the sanitizer's strict string checks would
-        // end the program inside Qt's xcb start-up.
-        if (environment.contains("ASAN_OPTIONS"))
-            environment.insert("ASAN_OPTIONS",
-                               environment.value("ASAN_OPTIONS") + ":strict_string_checks=0");
-        environment.remove("XDG_ACTIVATION_TOKEN");
-        environment.remove("DESKTOP_STARTUP_ID");
 
         QProcess first;
         first.setProcessEnvironment(environment);
@@ -151,8 +135,6 @@ private slots:
         QVERIFY(first.waitForFinished(10000));
         clipboard.kill();
         clipboard.waitForFinished(5000);
-        xserver.terminate();
-        xserver.waitForFinished(5000);
     }
 
 private:

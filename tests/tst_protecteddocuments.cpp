@@ -55,6 +55,30 @@ QByteArray rc4FilePass()
     return biffRecord(0x002F, body);
 }
 
+// File password records of the CryptoAPI kind (RC4 with SHA-1, the
+// Enhanced Cryptographic Provider), salt 10..1F and verifier A0..AF: their
+// verifier and its hash encrypted, by a separate script written from the
+// format's description, under the default password with 40-bit and 128-bit
+// keys, and under "secret". The header's part before salt is the same.
+QByteArray cryptoApiFilePass(const char *keyBits, const char *encrypted)
+{
+    const QByteArray header = QByteArray("010004000200040000007e000000040000000000000001680000048000"
+                                         "00") +
+                              keyBits +
+                              "0000000100000000000000000000004d006900630072006f0073006f006600"
+                              "7400200045006e00680061006e006300650064002000430072007900700074"
+                              "006f0067007200610070006800690063002000500072006f00760069006400"
+                              "650072002000760031002e003000000010000000101112131415161718191a"
+                              "1b1c1d1e1f";
+    return biffRecord(0x002F, QByteArray::fromHex(header + encrypted));
+}
+const char *kDefault40 = "26205aa1f691fb9f03d1793a250f145b140000000692eb1123a0bdd59f813ecce341839964"
+                         "90cf2c";
+const char *kDefault128 = "f4158f966195c15d68ec8b0d01df85cc140000007ac931eacdd450555df05be72e45b850"
+                          "4abd7a65";
+const char *kSecret128 = "0cde4c36151088ce910c18fd4442b9c814000000d3c7cd5f14392d52ec8c60ccddb55b10"
+                         "de63a76c";
+
 // Offsets of the 64-byte aligned places where `mark` begins: streams begin
 // on sector (and mini sector) boundaries, so a stream's first record is met
 // there without reading the compound file's structure.
@@ -206,6 +230,18 @@ private slots:
         QTest::newRow("workbook with an XOR password")
             << compoundWith("Workbook",
                             workbookStream(biffRecord(0x002F, QByteArray("\0\0\x34\x12\x78\x56", 6))))
+            << password;
+        QTest::newRow("CryptoAPI, default password, 40-bit key")
+            << compoundWith("Workbook", workbookStream(cryptoApiFilePass("28", kDefault40)))
+            << none;
+        QTest::newRow("CryptoAPI, default password, 128-bit key")
+            << compoundWith("Workbook", workbookStream(cryptoApiFilePass("80", kDefault128)))
+            << none;
+        QTest::newRow("CryptoAPI, a password of its own")
+            << compoundWith("Workbook", workbookStream(cryptoApiFilePass("80", kSecret128)))
+            << password;
+        QTest::newRow("CryptoAPI, key size that does not fit")
+            << compoundWith("Workbook", workbookStream(cryptoApiFilePass("28", kDefault128)))
             << password;
         QTest::newRow("password record after write protection")
             << compoundWith("Workbook",

@@ -44,6 +44,7 @@ private slots:
         QTest::newRow("editor") << Setting::editor << "editor";
         QTest::newRow("searchIndex") << Setting::searchIndex << "searchIndex";
         QTest::newRow("tidyText") << Setting::tidyText << "tidyText";
+        QTest::newRow("serverConns") << Setting::serverConns << "serverConns";
     }
     void keysInTheFile()
     {
@@ -71,7 +72,7 @@ private slots:
         // Worked out at start-up (the database, the font) or not used until set.
         for (Setting unset :
              {Setting::Shortcut, Setting::dbConn, Setting::dbParent, Setting::dbTable,
-              Setting::fontName, Setting::codePage, Setting::editor})
+              Setting::fontName, Setting::codePage, Setting::editor, Setting::serverConns})
             QCOMPARE(readSetting(unset), QString());
         QVERIFY(!QFile::exists(app().settingsFile)); // reading writes nothing
     }

@@ -5,8 +5,8 @@
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "store/records.h"
-#include "ui/frmmain.h"
 #include "widgets/fontchoice.h"
+#include "widgets/maincontrols.h"
 #include "widgets/recordtextbox.h"
 #include "widgets/twips.h"
 #include "widgets/windowservices.h"
@@ -166,7 +166,7 @@ QString aboutText(bool chinese)
     return text;
 }
 
-frmHelp::frmHelp(frmMain &main) : QDialog(&main), m_main(main)
+frmHelp::frmHelp(MainControls &main) : QDialog(main.mainWindow), m_main(main)
 {
     setObjectName(QStringLiteral("frmHelp"));
     setModal(true);
@@ -206,6 +206,7 @@ frmHelp::frmHelp(frmMain &main) : QDialog(&main), m_main(main)
     txtCnnStr0->setText(app().conn.dbFolder);
     m_folderTag = app().conn.dbFolder;
     txtCnnStr1->setPlainText(app().conn.connString);
+    m_connTag = app().conn.connString;
     m_tableTag = app().conn.table;
     chkTidyText->setChecked(tidyTextWhenStoring());
     // 8. Labels in the Chinese character set when it is in use.
@@ -214,12 +215,14 @@ frmHelp::frmHelp(frmMain &main) : QDialog(&main), m_main(main)
     lblFlatTabs_Click(qBound(0, int(m_main.state().startTab), 3));
 }
 
-int frmHelp::showOn(frmMain &main, int tab,
-                    const std::function<void(const QString &)> &changeFolder)
+int frmHelp::showOn(MainControls &main, int tab,
+                    const std::function<void(const QString &)> &changeFolder,
+                    const OpenServer &openServer)
 {
     main.state().startTab = qint16(tab);
     frmHelp dialog(main);
     dialog.changeDatabaseFolder = changeFolder;
+    dialog.openServerNotebook = openServer;
     return dialog.exec();
 }
 
@@ -253,7 +256,8 @@ void frmHelp::createControls()
     setTwGeometry(cmdSetBank, 5070, 240, 525, 345);
     setTwGeometry(lblOptions[1], 60, 660, 1320, 195);
     txtCnnStr1 = named(new QPlainTextEdit(page), QStringLiteral("txtCnnStr_1"));
-    txtCnnStr1->setReadOnly(true);
+    // A server notebook's connection string may be typed here.
+    txtCnnStr1->setTabChangesFocus(true);
     txtCnnStr1->setFrameShape(QFrame::NoFrame);
     setTwGeometry(txtCnnStr1, 30, 930, 5565, 705);
     setTwGeometry(lblOptions[2], 60, 1740, 1185, 195);

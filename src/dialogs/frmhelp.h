@@ -19,7 +19,7 @@ namespace zettors
 {
 
 class ColorChart;
-class frmMain;
+class MainControls;
 
 // The options dialog: four flat tabs (Options, Features, RegEx, About) over
 // stacked pages. The Options page edits the font, size and colours of the
@@ -33,16 +33,22 @@ class frmHelp final : public QDialog
 
 public:
     // Loads the dialog on the main window's start tab (its state's startTab).
-    explicit frmHelp(frmMain &main);
+    explicit frmHelp(MainControls &main);
 
     // Runs after OK when the folder box was changed: makes the folder the
     // database folder and switches the main window to its first database.
     // Unset, only the database folder changes.
     std::function<void(const QString &folder)> changeDatabaseFolder;
+    // Runs at OK, before anything is stored, when a server connection string
+    // was typed into the connection box: opens that notebook in the main
+    // window. False with the reason keeps the dialog open and stores nothing.
+    using OpenServer = std::function<bool(const QString &connString, QString &problem)>;
+    OpenServer openServerNotebook;
 
     // Shows the dialog modally on a tab of the main window (0 Options, 3 About).
-    static int showOn(frmMain &main, int tab,
-                      const std::function<void(const QString &)> &changeFolder = {});
+    static int showOn(MainControls &main, int tab,
+                      const std::function<void(const QString &)> &changeFolder = {},
+                      const OpenServer &openServer = {});
 
     void lblFlatTabs_Click(int index);
     void showPreview();
@@ -94,11 +100,14 @@ private:
     void takeCurrentDisplay();
     void drawTabBorder(int index);
     void okClicked();
+    bool takeTypedConnString();
     void setDefaults();
 
-    frmMain &m_main;
+    MainControls &m_main;
     QString m_folderTag;
     QString m_tableTag;
+    QString m_connTag;     // the connection box as it was when the dialog opened
+    QString m_browsedConn; // what the folder browser put into it
     int m_currentTab = -1;
     QImage m_banner;
 };

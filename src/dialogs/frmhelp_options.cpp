@@ -5,11 +5,13 @@
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "startup/connstring.h"
+#include "startup/serverconnlist.h"
+#include "startup/serverconnstring.h"
 #include "startup/settingskeys.h"
 #include "store/tables.h"
-#include "ui/frmmain.h"
 #include "widgets/folderpicker.h"
 #include "widgets/fontchoice.h"
+#include "widgets/maincontrols.h"
 #include "widgets/prompt.h"
 #include "widgets/recordtextbox.h"
 #include "widgets/ucstatus.h"
@@ -130,8 +132,38 @@ void frmHelp::setDefaults()
     setPreviewForeColor(lstFontSizes->palette().color(QPalette::Text));
 }
 
+bool frmHelp::takeTypedConnString()
+{
+    const QString typed = txtCnnStr1->toPlainText().trimmed();
+    if (typed == m_connTag.trimmed())
+        return true;
+    QString problem = typedConnStringProblem(typed);
+    if (problem.isEmpty() && !isServerConnString(typed)) {
+        // A file's string comes from the folder box and its browser; only a
+        // server's is opened from here.
+        if (typed == m_browsedConn.trimmed())
+            return true;
+        problem = L("Only the connection string of a server notebook is taken from this box; "
+                    "a notebook file is chosen with the database path and \"...\".",
+                    "此处只接受服务器笔记本的连接字符串; 笔记本文件请通过数据库路径和 "
+                    "\"...\" 选择。");
+    }
+    if (problem.isEmpty() && openServerNotebook && openServerNotebook(typed, problem))
+        return true;
+    if (problem.isEmpty())
+        return true;
+    ask(problem, PromptButtons::Ok, PromptIcon::Exclamation, PromptAnswer::Ok);
+    // The text stays for the user to put right.
+    txtCnnStr1->setFocus();
+    return false;
+}
+
 void frmHelp::okClicked()
 {
+    // 0. A connection string typed into its box: refused, or opened.
+    if (!takeTypedConnString())
+        return;
+
     // 1. The four display settings.
     const QColor fore = previewForeColor();
     const QColor back = previewBackColor();
@@ -188,6 +220,7 @@ void frmHelp::cmdSetBank_Click()
             if (!table.isEmpty() && isSnippetTable(connString, table)) {
                 txtCnnStr0->setText(folder);
                 txtCnnStr1->setPlainText(connString);
+                m_browsedConn = connString;
                 return;
             }
         }

@@ -2,26 +2,75 @@
 
 #include "browse/recorddisplay_ui.h"
 #include "startup/appstate.h"
+#include "startup/bilingual.h"
 #include "startup/errortext.h"
 #include "store/records.h"
-#include "ui/frmmain.h"
+#include "widgets/maincontrols.h"
 #include "widgets/prompt.h"
 #include "widgets/recordtextbox.h"
 #include "widgets/titlelistmodel.h"
 #include "widgets/ucstatus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 
 namespace zettors
 {
 
-qint32 insertRecordFromWindow(frmMain &window, const QString &text, const QString &link)
+namespace
+{
+
+// Storing a text this long takes a noticeable moment (tidying, digest, the
+// write), during which the window cannot paint: the wait cursor and a status
+// text, painted before the work starts, say what it is doing.
+constexpr qsizetype kBusyCharacters = 4 << 20;
+
+class BusyNote final
+{
+public:
+    BusyNote(MainControls &window, qsizetype characters, const QString &note)
+        : m_status(window.ucStatusLeft), m_note(note)
+    {
+        if (characters < kBusyCharacters)
+            return;
+        m_on = true;
+        m_before = m_status->Caption();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_status->setCaption(note);
+        m_status->repaint();
+    }
+    ~BusyNote()
+    {
+        if (!m_on)
+            return;
+        QApplication::restoreOverrideCursor();
+        // A reason put there meanwhile stays in sight.
+        if (m_status->Caption() == m_note)
+            m_status->setCaption(m_before);
+    }
+    Q_DISABLE_COPY_MOVE(BusyNote)
+
+private:
+    ucStatus *m_status;
+    QString m_note;
+    QString m_before;
+    bool m_on = false;
+};
+
+} // namespace
+
+qint32 insertRecordFromWindow(MainControls &window, const QString &text, const QString &link)
 {
     MainState &state = window.state();
     QString handOver = state.handOverLink();
-    const InsertResult result = insertRecord(app().conn, text, QString(), link, handOver);
+    InsertResult result;
+    {
+        const BusyNote busy(window, text.size(),
+                            L("Storing the new record...", "正在保存新记录..."));
+        result = insertRecord(app().conn, text, QString(), link, handOver);
+    }
     state.setHandOverLink(handOver);
     if (result.id < 1) {
         // The box goes away; the pane keeps the reason in sight.
@@ -34,10 +83,15 @@ qint32 insertRecordFromWindow(frmMain &window, const QString &text, const QStrin
     return result.id;
 }
 
-QString storeRecordFromWindow(frmMain &window, qint32 id, const QString &text, bool *ok)
+QString storeRecordFromWindow(MainControls &window, qint32 id, const QString &text, bool *ok)
 {
-    const QString body = text.isEmpty() ? window.txtTarget()->text() : text;
-    const ModifyResult result = modRecord(app().conn, id, body, window.txtType->text());
+    ModifyResult result;
+    {
+        const qsizetype length = text.isEmpty() ? window.txtTarget()->textLength() : text.size();
+        const BusyNote busy(window, length, L("Saving the record...", "正在保存记录..."));
+        const QString body = text.isEmpty() ? window.txtTarget()->text() : text;
+        result = modRecord(app().conn, id, body, window.txtType->text());
+    }
     if (ok)
         *ok = !result.error.isError();
     if (result.error.isError()) {
@@ -59,7 +113,7 @@ QString storeRecordFromWindow(frmMain &window, qint32 id, const QString &text, b
     return result.title;
 }
 
-bool storePendingEdits(frmMain &window)
+bool storePendingEdits(MainControls &window)
 {
     MainState &state = window.state();
     if (!state.modified)

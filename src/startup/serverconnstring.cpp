@@ -57,6 +57,15 @@ bool isServerConnString(const QString &connString)
     return false;
 }
 
+bool hasPasswordAttribute(const QString &connString)
+{
+    for (const Attribute &attribute : attributesOf(connString)) {
+        if (attribute.key == QLatin1String("password") || attribute.key == QLatin1String("pwd"))
+            return true;
+    }
+    return false;
+}
+
 QString passwordRefusedText()
 {
     return L("A connection string holds no password. Put the password in the password file "

@@ -47,5 +47,8 @@ ServerAddress parseServerConnString(const QString &connString);
 
 // The text the options dialog shows when a Password= attribute is typed.
 QString passwordRefusedText();
+// True when any attribute of the string is a password (Password=, Pwd=),
+// whatever the provider.
+bool hasPasswordAttribute(const QString &connString);
 
 } // namespace zettors

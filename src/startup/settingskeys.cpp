@@ -38,6 +38,7 @@ constexpr SettingSpec specs[] = {
     {Setting::editor, "editor", ""},
     {Setting::searchIndex, "searchIndex", "1"},
     {Setting::tidyText, "tidyText", "1"},
+    {Setting::serverConns, "serverConns", ""},
 };
 
 const SettingSpec &entry(Setting setting)

@@ -24,6 +24,7 @@ enum class Setting {
     editor,      // program that opens a record for editing; empty: the desktop's choice
     searchIndex, // "0" turns the trigram search index off (and drops it); default on
     tidyText,    // "0" stores bodies as typed (only line breaks made CR LF); default on
+    serverConns, // server connection strings the options dialog opened, "|" between them
 };
 
 QString settingsSection(); // "Options"

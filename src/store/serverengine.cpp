@@ -3,9 +3,11 @@
 #include "startup/bilingual.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
 #include <QMutex>
+#include <QThread>
 
 #include <libpq-fe.h>
 
@@ -191,7 +193,9 @@ std::shared_ptr<ServerSession> ServerSession::acquire(const ServerAddress &addre
     PGconn *conn = connectWith(address, password);
     if (PQstatus(conn) != CONNECTION_OK && PQconnectionNeedsPassword(conn)) {
         ServerPasswordPrompt prompt;
-        {
+        // The prompt is a dialog: only the window's thread may show one.
+        const QCoreApplication *application = QCoreApplication::instance();
+        if (application && QThread::currentThread() == application->thread()) {
             QMutexLocker lock(&g_passwordLock);
             prompt = g_prompt;
         }

@@ -56,6 +56,11 @@ public:
     pg_conn *handle() const { return m_conn; }
     QString displayName() const { return m_displayName; }
 
+    // Learnt once per connection: whether the database has pg_trgm (-1 not
+    // known yet), and whether the user was told it has not.
+    int hasTrigrams = -1;
+    bool trigramNoticeGiven = false;
+
 private:
     ServerSession() = default;
     // Sets error from a failed result (freed here) and ends a failed transaction.

@@ -1,7 +1,9 @@
 #include "store/servertables.h"
 
+#include "startup/bilingual.h"
 #include "store/dialect.h"
 #include "store/engine.h"
+#include "store/serverengine.h"
 
 #include <QStringList>
 
@@ -23,18 +25,38 @@ bool tableExists(Connection &db, const QString &table, bool &exists)
 
 bool serverHasTrigrams(Connection &db)
 {
+    ServerSession *session = db.server();
+    if (session && session->hasTrigrams >= 0)
+        return session->hasTrigrams == 1;
     auto installed = [&db] {
         Statement query(db, QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'pg_trgm'"));
         return query.next();
     };
-    if (installed())
-        return true;
-    // pg_trgm is a trusted extension: the database's owner may add it. A
-    // failure only means the search scans.
-    if (db.inTransaction())
-        return false;
-    db.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
-    return installed();
+    bool has = installed();
+    if (!has) {
+        // pg_trgm is a trusted extension: whoever may create in the database
+        // may add it. A failure only means the search scans. Inside a
+        // transaction a failure would end it: ask again later.
+        if (db.inTransaction())
+            return false;
+        db.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+        has = installed();
+    }
+    if (session)
+        session->hasTrigrams = has ? 1 : 0;
+    return has;
+}
+
+QString takeServerSearchNotice(Connection &db)
+{
+    ServerSession *session = db.server();
+    if (!session || session->trigramNoticeGiven)
+        return {};
+    session->trigramNoticeGiven = true;
+    if (serverHasTrigrams(db))
+        return {};
+    return L("The server has no pg_trgm: searches scan the table.",
+             "服务器没有 pg_trgm 扩展: 搜索逐条扫描数据表。");
 }
 
 bool ensureServerSnippetTable(Connection &db, const QString &table)

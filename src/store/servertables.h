@@ -18,7 +18,11 @@ bool ensureServerSnippetTable(Connection &db, const QString &table);
 bool ensureServerIndexes(Connection &db, const QString &table);
 // An empty table with the definition of `from` (identity kept) and its indexes.
 bool copyServerTableStructure(Connection &db, const QString &from, const QString &to);
-// Whether the session's database has pg_trgm (tries to add it once).
+// Whether the session's database has pg_trgm (tries to add it once per
+// connection).
 bool serverHasTrigrams(Connection &db);
+// Once per connection, the text that says searches scan the table because
+// the database has no pg_trgm; empty otherwise.
+QString takeServerSearchNotice(Connection &db);
 
 } // namespace zettors

@@ -1,6 +1,7 @@
 #include "store/tables.h"
 
 #include "startup/bilingual.h"
+#include "startup/serverconnstring.h"
 #include "store/dialect.h"
 #include "store/engine.h"
 #include "store/searchindex.h"
@@ -116,6 +117,14 @@ bool ensureSnippetTable(Connection &db, const QString &table)
     // A file's tables come from createDatabase and Create Table; a server
     // gets its table when the program first uses it.
     return !db.isServer() || ensureServerSnippetTable(db, table);
+}
+
+QString takeSearchNotice(const QString &connString)
+{
+    if (!isServerConnString(connString))
+        return {};
+    Connection db(connString);
+    return db.isOpen() ? takeServerSearchNotice(db) : QString();
 }
 
 QString listIndexName(const QString &table)

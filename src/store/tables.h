@@ -55,6 +55,11 @@ qint64 dropTable(const ConnectionState &state, const QString &name);
 qint64 addColumn(const ConnectionState &state, const QString &table, const QString &column,
                  qint16 length);
 
+// What the user should hear once per connection about how the engine
+// searches (a server without its trigram extension); empty for a file and
+// when there is nothing to say.
+QString takeSearchNotice(const QString &connString);
+
 // Makes sure the table exists where the engine creates tables on first use
 // (a server); a file's tables are made by createDatabase and Create Table.
 bool ensureSnippetTable(Connection &db, const QString &table);

@@ -41,16 +41,46 @@ Protection wordProtection(const QByteArray &head)
     return (u16(head, 0x0A) & kWordEncrypted) ? Protection::Password : Protection::None;
 }
 
-// A file password record: XOR obfuscation or RC4 encryption. Only the RC4
-// form of the older header can be checked against the default password;
-// any other form counts as protected.
+quint32 u32(const QByteArray &bytes, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(bytes.constData() + at);
+}
+
+// The CryptoAPI form: version, flags, the encryption header (RC4 and SHA-1
+// with their key size), then salt, verifier and verifier hash.
+bool cryptoApiDefaultPassword(const QByteArray &body)
+{
+    if (body.size() < 14)
+        return false;
+    const quint32 headerSize = u32(body, 10);
+    if (headerSize < 32 || headerSize > quint32(body.size()))
+        return false;
+    const qsizetype verifier = 14 + qsizetype(headerSize);
+    if (verifier + 60 > body.size() || u32(body, 14 + 8) != 0x6801 ||
+        u32(body, 14 + 12) != 0x8004 || u32(body, verifier) != 16 ||
+        u32(body, verifier + 36) != 20)
+        return false;
+    const quint32 keyBits = u32(body, 14 + 16);
+    return rc4CryptoApiPasswordMatches(body.mid(verifier + 4, 16), body.mid(verifier + 20, 16),
+                                       body.mid(verifier + 40, 20),
+                                       keyBits == 0 ? 40 : int(qMin<quint32>(keyBits, 1024)),
+                                       kDefaultWorkbookPassword);
+}
+
+// A file password record: XOR obfuscation or RC4 encryption. The RC4 forms
+// are checked against the default password; anything else counts as
+// protected.
 Protection filePassProtection(const QByteArray &body)
 {
-    if (body.size() >= 54 && u16(body, 0) == 1 && u16(body, 2) == 1 && u16(body, 4) == 1 &&
-        rc4PasswordMatches(body.mid(6, 16), body.mid(22, 16), body.mid(38, 16),
-                           kDefaultWorkbookPassword))
-        return Protection::None;
-    return Protection::Password;
+    if (body.size() < 6 || u16(body, 0) != 1)
+        return Protection::Password;
+    const quint16 major = u16(body, 2), minor = u16(body, 4);
+    const bool opens =
+        major == 1 && minor == 1
+            ? body.size() >= 54 && rc4PasswordMatches(body.mid(6, 16), body.mid(22, 16),
+                                                      body.mid(38, 16), kDefaultWorkbookPassword)
+            : major >= 2 && major <= 4 && minor == 2 && cryptoApiDefaultPassword(body);
+    return opens ? Protection::None : Protection::Password;
 }
 
 // Walks the records of the workbook globals, from their BOF to their EOF.

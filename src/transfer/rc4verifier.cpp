@@ -45,6 +45,19 @@ private:
     quint8 m_i = 0, m_j = 0;
 };
 
+QByteArray utf16Le(const QString &text)
+{
+    QByteArray bytes;
+    for (const QChar c : text)
+        bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    return bytes;
+}
+
+QByteArray sha1(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+}
+
 } // namespace
 
 bool rc4PasswordMatches(const QByteArray &salt, const QByteArray &verifier,
@@ -52,13 +65,10 @@ bool rc4PasswordMatches(const QByteArray &salt, const QByteArray &verifier,
 {
     if (salt.size() != 16 || verifier.size() != 16 || verifierHash.size() != 16)
         return false;
-    QByteArray utf16;
-    for (const QChar c : password)
-        utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
     // The password's hash cut to 40 bits, mixed with the salt sixteen times,
     // hashed again and cut again; with block number 0 that gives the key of
     // the verifier.
-    const QByteArray cut = md5(utf16).left(5);
+    const QByteArray cut = md5(utf16Le(password)).left(5);
     QByteArray mixed;
     for (int i = 0; i < 16; ++i)
         mixed += cut + salt;
@@ -66,6 +76,23 @@ bool rc4PasswordMatches(const QByteArray &salt, const QByteArray &verifier,
     Rc4 cipher(key);
     const QByteArray plain = cipher.apply(verifier);
     return cipher.apply(verifierHash) == md5(plain);
+}
+
+bool rc4CryptoApiPasswordMatches(const QByteArray &salt, const QByteArray &verifier,
+                                 const QByteArray &verifierHash, int keyBits,
+                                 const QString &password)
+{
+    if (salt.size() != 16 || verifier.size() != 16 || verifierHash.size() != 20 ||
+        keyBits < 40 || keyBits > 128 || keyBits % 8 != 0)
+        return false;
+    // The salted password's hash with block number 0, cut to the key size; a
+    // 40-bit key is used as 128 bits, zeros after it.
+    QByteArray key = sha1(sha1(salt + utf16Le(password)) + QByteArray(4, '\0')).left(keyBits / 8);
+    if (keyBits == 40)
+        key += QByteArray(11, '\0');
+    Rc4 cipher(key);
+    const QByteArray plain = cipher.apply(verifier);
+    return cipher.apply(verifierHash) == sha1(plain);
 }
 
 } // namespace zettors

@@ -4,15 +4,18 @@
 #include "browse/titlelist_ui.h"
 #include "dialogs/frminput.h"
 #include "editing/recordio_ui.h"
+#include "editing/windowcommands_ui.h"
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "startup/connstring.h"
+#include "startup/serverconnlist.h"
+#include "startup/serverconnstring.h"
 #include "startup/settingskeys.h"
 #include "store/dblocation.h"
 #include "store/records.h"
+#include "store/serverlisting.h"
 #include "store/tables.h"
 #include "ui/frmmain.h"
-#include "ui/windowcommands.h"
 #include "widgets/prompt.h"
 #include "widgets/recordtextbox.h"
 #include "widgets/titlelistmodel.h"
@@ -49,22 +52,22 @@ QString entryFile(const QString &caption)
 }
 
 DatabaseCommands::DatabaseCommands(WindowCommands &commands)
-    : QObject(&commands.window()), m_commands(commands), m_window(commands.window()),
+    : QObject(commands.window().mainWindow), m_commands(commands), m_window(commands.window()),
       m_list(commands.titleList())
 {
     setObjectName(QStringLiteral("databaseCommands"));
-    mnu_switchto = new QMenu(&m_window);
+    mnu_switchto = new QMenu(m_window.mainWindow);
     mnu_switchto->setObjectName(QStringLiteral("mnu_switchto"));
     addSwitchEntry();
-    mnu_moverec = new QMenu(&m_window);
+    mnu_moverec = new QMenu(m_window.mainWindow);
     mnu_moverec->setObjectName(QStringLiteral("mnu_moverec"));
     addMoveEntry();
 
-    mnu_dbcreate = new QAction(&m_window);
+    mnu_dbcreate = new QAction(m_window.mainWindow);
     mnu_dbcreate->setObjectName(QStringLiteral("mnu_dbcreate"));
     connect(mnu_dbcreate, &QAction::triggered, this, &DatabaseCommands::mnu_dbcreate_Click);
     for (int i = 0; i < 3; ++i) {
-        mnu_dbops[i] = new QAction(&m_window);
+        mnu_dbops[i] = new QAction(m_window.mainWindow);
         mnu_dbops[i]->setObjectName(QStringLiteral("mnu_dbops_%1").arg(i));
         connect(mnu_dbops[i], &QAction::triggered, this, [this, i] { mnu_dbops_Click(i); });
     }
@@ -79,12 +82,18 @@ DatabaseCommands::DatabaseCommands(WindowCommands &commands)
         if (m_switchDepth < 2)
             mnu_availdb_Click(0);
     };
+
+    m_lister = new ServerLister(this);
+    connect(m_lister, &ServerLister::listed, this, &DatabaseCommands::serverListed);
+    // A server that could not be reached is asked again whenever the user
+    // looks at the menu; its entry says so meanwhile.
+    connect(mnu_switchto, &QMenu::aboutToShow, this, &DatabaseCommands::retryFailedServers);
 }
 
 QAction *DatabaseCommands::addSwitchEntry()
 {
     const int index = int(mnu_availdb.size());
-    auto *entry = new QAction(&m_window);
+    auto *entry = new QAction(m_window.mainWindow);
     entry->setObjectName(QStringLiteral("mnu_availdb_%1").arg(index));
     entry->setCheckable(true);
     connect(entry, &QAction::triggered, this, [this, entry, index](bool nowChecked) {
@@ -100,7 +109,7 @@ QAction *DatabaseCommands::addSwitchEntry()
 QAction *DatabaseCommands::addMoveEntry()
 {
     const int index = int(mnu_avtables.size());
-    auto *entry = new QAction(&m_window);
+    auto *entry = new QAction(m_window.mainWindow);
     entry->setObjectName(QStringLiteral("mnu_avtables_%1").arg(index));
     connect(entry, &QAction::triggered, this, [this, index] { mnu_avtables_Click(index); });
     mnu_moverec->addAction(entry);
@@ -128,8 +137,9 @@ void DatabaseCommands::getDataBaseList()
         for (const QString &file :
              listDbFiles(folder).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
             files.append({folder, file});
+    refreshServers();
     QMenu *data = m_window.mnu_dbfPopUp;
-    if (files.isEmpty()) {
+    if (files.isEmpty() && m_servers.isEmpty()) {
         data->setEnabled(false);
         data->menuAction()->setEnabled(false);
         return;
@@ -157,6 +167,8 @@ void DatabaseCommands::getDataBaseList()
             ++n;
         }
     }
+    m_fileEntries = n;
+    fillServerEntries(false);
 }
 
 void DatabaseCommands::setMoveToTables()
@@ -176,9 +188,15 @@ void DatabaseCommands::setMoveToTables()
 
 void DatabaseCommands::checkCurrentEntry()
 {
+    const QString &current = app().conn.connString;
+    const bool server = isServerConnString(current);
     const QString wanted = databaseEntryCaption(dataSourceName(), app().conn.table);
     for (QAction *entry : std::as_const(mnu_availdb)) {
-        if (entry->text() == wanted) {
+        const bool match =
+            server ? sameServerNotebook(entry->data().toString(), current) &&
+                         entryTable(entry->text()) == app().conn.table
+                   : !isServerConnString(entry->data().toString()) && entry->text() == wanted;
+        if (match) {
             entry->setChecked(true);
             return;
         }
@@ -206,7 +224,8 @@ void DatabaseCommands::mnu_availdb_Click(int index)
     if (index < 0 || index >= mnu_availdb.size())
         return;
     QAction *entry = mnu_availdb.at(index);
-    // Entry 0 names no database until a listing filled it.
+    // Entry 0 names no database until a listing filled it; a server that
+    // is being asked or cannot be reached names none either.
     if (entry->isChecked() || entry->data().toString().isEmpty())
         return;
 
@@ -215,32 +234,50 @@ void DatabaseCommands::mnu_availdb_Click(int index)
     if (!m_window.txtTarget()->isEmpty() && state.modified && !storePendingEdits(m_window))
         return;
 
-    ConnectionState &conn = app().conn;
-    const QString connString = connStringForFile(entry->data().toString(), conn);
-    conn.connString = splitConnString(connString, 1, conn);
+    const QString data = entry->data().toString();
+    const QString connString =
+        isServerConnString(data) ? data : connStringForFile(data, app().conn);
     const QString caption = entry->text();
-    if (!caption.contains(QStringLiteral(" - ")))
+    if (!caption.contains(kSeparator))
         return;
-    conn.table = entryTable(caption);
+    // The entries stay as they are until the switch is done.
+    ++m_switchDepth;
+    const bool discovered = switchConnection(connString, entryTable(caption));
+    --m_switchDepth;
+    if (discovered) {
+        for (QAction *other : std::as_const(mnu_availdb))
+            other->setChecked(false);
+        if (mnu_availdb.contains(entry))
+            entry->setChecked(true);
+    }
+    if (m_switchDepth == 0 && m_serverEntriesStale)
+        fillServerEntries(true);
+    m_window.placeBoxFrames();
+}
+
+bool DatabaseCommands::switchConnection(const QString &connString, const QString &table)
+{
+    ConnectionState &conn = app().conn;
+    // A server notebook left for another one stays in the menu, although
+    // dbConn names it no longer.
+    if (isServerConnString(conn.connString))
+        rememberServerConn(conn.connString);
+    conn.connString = splitConnString(connString, 1, conn);
+    conn.table = table;
     writeSetting(Setting::dbConn, connString);
     writeSetting(Setting::dbTable, conn.table);
 
+    MainState &state = m_window.state();
     m_list.clearSelection();
     m_window.showInlineResults(false);
     state.clearDisplayedRecord();
-    ++m_switchDepth;
-    const bool discovered = m_list.getFieldList();
-    --m_switchDepth;
-    if (discovered) {
-        m_list.getRecSet();
-        if (state.digestMissing)
-            fillMissingDigests();
-        setMoveToTables();
-        for (QAction *other : std::as_const(mnu_availdb))
-            other->setChecked(false);
-        entry->setChecked(true);
-    }
-    m_window.placeBoxFrames();
+    if (!m_list.getFieldList())
+        return false;
+    m_list.getRecSet();
+    if (state.digestMissing)
+        fillMissingDigests();
+    setMoveToTables();
+    return true;
 }
 
 // --- new database and the table commands ------------------------------------------
@@ -249,7 +286,7 @@ void DatabaseCommands::mnu_dbcreate_Click()
 {
     QString &slot = m_window.state().exchangeSlot;
     slot = frmInput::databaseMarker();
-    frmInput::ask(slot, &m_window);
+    frmInput::ask(slot, m_window.mainWindow);
     if (slot == frmInput::databaseMarker())
         return;
     QString name = slot;
@@ -303,7 +340,7 @@ void DatabaseCommands::createTable()
 {
     QString &slot = m_window.state().exchangeSlot;
     slot.clear();
-    frmInput::ask(slot, &m_window);
+    frmInput::ask(slot, m_window.mainWindow);
     const QString name = slot;
     slot.clear();
     if (name.isEmpty())
@@ -334,7 +371,7 @@ void DatabaseCommands::renameTable()
     slot.clear();
     if (oldName.isEmpty())
         return;
-    frmInput::ask(slot, &m_window);
+    frmInput::ask(slot, m_window.mainWindow);
     const QString newName = slot;
     slot.clear();
     if (newName.isEmpty() || newName == oldName)
@@ -356,8 +393,8 @@ void DatabaseCommands::renameTable()
     conn.table = newName;
     // The next start opens the table under its new name.
     writeSetting(Setting::dbTable, newName);
-    m_window.setWindowTitle(QStringLiteral("Zettors - <") + dataSourceName() + kSeparator +
-                            conn.table + QStringLiteral(">"));
+    m_window.mainWindow->setWindowTitle(QStringLiteral("Zettors - <") + dataSourceName() +
+                                        kSeparator + conn.table + QStringLiteral(">"));
 }
 
 void DatabaseCommands::dropTable()

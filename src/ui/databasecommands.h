@@ -10,16 +10,22 @@ class QMenu;
 namespace zettors
 {
 
+class ServerLister;
+struct ServerListing;
 class TitleList;
 class WindowCommands;
-class frmMain;
+class MainControls;
 
 // The database menu (Switch to) and the Move-to menu, the switch between
 // databases and tables, New Database, the table commands and moving records
 // to another table. The window owns it (a child object).
 //
-// Switch-to entries: caption "<file> - <table>", data = the file's full path.
-// Entry 0 always exists.
+// Switch-to entries: caption "<file> - <table>", data = the file's full path;
+// after the files, the server notebooks (knownServerConns), each with its
+// snippet tables: caption "<server/database> - <table>", data = the
+// connection string. A server other than the current one is asked on a
+// worker thread: until it answers, and when it cannot be reached, it shows
+// as one disabled entry that says so. Entry 0 always exists.
 class DatabaseCommands final : public QObject
 {
     Q_OBJECT
@@ -43,9 +49,13 @@ public:
     // Moves the selected records into the table of Move-to entry index.
     void mnu_avtables_Click(int index);
 
-    // Checks the first entry captioned "<file> - <table>" of the current
-    // connection (start-up).
+    // Checks the first entry of the current connection and table (start-up).
     void checkCurrentEntry();
+    // Opens a server notebook the options dialog was given: its first
+    // snippet table ("snippets" when it has none), remembered in the menu
+    // from now on. False with the reason when the pane's edits cannot be
+    // kept or the server cannot be opened; nothing changes then.
+    bool openServerNotebook(const QString &connString, QString &problem);
     int checkedEntry() const; // -1 when none
 
     QMenu *mnu_switchto = nullptr;
@@ -66,12 +76,36 @@ private:
 
     void fillMissingDigests();
 
+    // The server part of the menu.
+    struct ServerEntry {
+        enum class Kind { Asking, Listed, Failed };
+        QString connString;
+        Kind kind = Kind::Asking;
+        QStringList tables;
+        QString message;   // why it failed
+        quint64 token = 0; // of the newest question; older answers are dropped
+    };
+    void refreshServers();
+    void askServer(ServerEntry &server);
+    void serverListed(const QString &connString, quint64 token, const ServerListing &listing);
+    void retryFailedServers();
+    // Recreates the entries after the files' from m_servers; with keepCheck
+    // the entry of the current connection and table stays checked.
+    void fillServerEntries(bool keepCheck);
+    bool switchConnection(const QString &connString, const QString &table);
+
     WindowCommands &m_commands;
-    frmMain &m_window;
+    MainControls &m_window;
     TitleList &m_list;
     // A switch that ends in a further switch to the first entry (the file or
     // table of the entry is gone) does not start yet another one.
     int m_switchDepth = 0;
+    QList<ServerEntry> m_servers;
+    int m_fileEntries = 0; // entries before the servers'
+    ServerLister *m_lister = nullptr;
+    quint64 m_lastToken = 0;
+    // An answer that came while a command was using the entries.
+    bool m_serverEntriesStale = false;
 };
 
 // "<file> - <table>": the caption of a database menu entry.
@@ -80,5 +114,7 @@ QString databaseEntryCaption(const QString &file, const QString &table);
 QString entryTable(const QString &caption);
 // The caption's file part: the text before its last " - "; the whole caption without one.
 QString entryFile(const QString &caption);
+// The name a server notebook has in the database menu: "server/database".
+QString serverEntryName(const QString &connString);
 
 } // namespace zettors

@@ -46,8 +46,11 @@ void switchToFolder(frmMain &window, const QString &folder)
 
 void showOptionsDialog(frmMain &window, int tab)
 {
-    frmHelp::showOn(window, tab,
-                    [&window](const QString &folder) { switchToFolder(window, folder); });
+    frmHelp::showOn(
+        window, tab, [&window](const QString &folder) { switchToFolder(window, folder); },
+        [&window](const QString &connString, QString &problem) {
+            return MenuTree::attach(window).database().openServerNotebook(connString, problem);
+        });
 }
 
 void attachDisplay(frmMain &window, InitialisationSteps &steps)
