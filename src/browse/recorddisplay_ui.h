@@ -64,6 +64,7 @@ private:
     // text from before comes back when the load is complete.
     bool m_watchingLoad = false;
     QString m_statusBeforeLoad;
+    QString m_progressCaption; // the last progress text shown
 };
 
 // The text the pane shows for a record: the title, an empty line and the text
