@@ -9,9 +9,9 @@ class QAction;
 namespace zettors
 {
 
+class MainControls;
 class RecordTextBox;
 class TitleList;
-class MainControls;
 
 // Shows the record behind the title list's current item: its text in the
 // visible record box, its date and type, its source link in the right status
