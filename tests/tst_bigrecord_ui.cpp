@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTextDocument>
 
@@ -183,6 +184,39 @@ private slots:
         QCOMPARE(w.db().count(), 2);
     }
 
+    // A search while the record comes in: one that keeps it lets the load go
+    // on, one that drops it ends the load; either way its status text is the
+    // one that stays.
+    void searchMidLoad_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<bool>("keepsIt");
+        QTest::newRow("keeps the record") << QStringLiteral("Long") << true;
+        QTest::newRow("drops the record") << QStringLiteral("Short") << false;
+    }
+    void searchMidLoad()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(bool, keepsIt);
+        BrowseWindow w;
+        const TwoRecords records = addTwoRecords(w);
+        QVERIFY(w.open());
+        w.list().setCurrentItem(1);
+        QVERIFY(w.target()->isLoading());
+
+        w.window().txtKey->setText(keyword);
+        w.list().getRecSet();
+        const QString searched = w.status();
+        QVERIFY(!searched.startsWith(QStringLiteral("Loading")));
+        QCOMPARE(w.target()->isLoading(), keepsIt);
+        QVERIFY(waitUntilWhole(w.target()));
+        QCOMPARE(w.status(), searched);
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(w.state().currentRecordId(), keepsIt ? records.big : records.small);
+        QCOMPARE(w.target()->text(), keepsIt ? records.body : QStringLiteral("Short\r\nsmall body"));
+        QVERIFY(!w.state().modified);
+    }
+
     void escapeStopsTheLoad()
     {
         BrowseWindow w;
@@ -291,6 +325,34 @@ private slots:
         QVERIFY(!w.state().modified);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(w.state().currentRecordId(), records.big);
+    }
+
+    // Switching the wrap of a long edited text moves it piecewise too: the
+    // edits stay flagged, and a save before the last slice is in stores all
+    // of the text, not the part shown.
+    void wordWrapOfALongEditKeepsTheEdit()
+    {
+        BrowseWindow w;
+        const qint32 small =
+            w.db().addRow(QStringLiteral("Short"), QStringLiteral("Short\r\nsmall body"));
+        QVERIFY(w.open());
+        const QString body = longBody();
+        w.target()->setBoxText(body);
+        QVERIFY(w.state().modified);
+
+        w.commands().mnu_chkwrap_Click();
+        RecordTextBox *box = w.target();
+        QVERIFY(box->isLoading());
+        QVERIFY(w.state().modified);
+        QVERIFY(w.window().mnu_top[3]->isEnabled());
+        QVERIFY(box->document()->characterCount() < body.size());
+        w.commands().mnu_sqlman_Click(3);
+        QVERIFY(!w.state().modified);
+        QCOMPARE(w.db().value(small, QStringLiteral("ZTTEXT")).toString(), body);
+
+        QVERIFY(waitUntilWhole(box));
+        QCOMPARE(box->text(), body);
+        QVERIFY(!w.state().modified);
     }
 };
 
