@@ -11,6 +11,7 @@
 
 #include "browse/titlelist_ui.h"
 #include "editing/recordcommands_ui.h"
+#include "editing/windowcommands_ui.h"
 #include "startup/appstate.h"
 #include "startup/connstring.h"
 #include "store/clsmd5.h"
@@ -19,7 +20,6 @@
 #include "store/normaliser.h"
 #include "store/records.h"
 #include "ui/frmmain.h"
-#include "ui/windowcommands.h"
 #include "widgets/prompt.h"
 #include "widgets/recordtextbox.h"
 #include "widgets/ucstatus.h"

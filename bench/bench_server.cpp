@@ -19,6 +19,7 @@
 #include "browse/fielddiscovery.h"
 #include "browse/titlelist_ui.h"
 #include "browse/titlequery.h"
+#include "editing/windowcommands_ui.h"
 #include "startup/appstate.h"
 #include "store/copytable.h"
 #include "store/engine.h"
@@ -26,7 +27,6 @@
 #include "store/tables.h"
 #include "transfer/importer.h"
 #include "ui/frmmain.h"
-#include "ui/windowcommands.h"
 #include "widgets/prompt.h"
 
 #include <QAction>

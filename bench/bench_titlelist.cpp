@@ -9,9 +9,9 @@
 
 #include "browse/titlelist_ui.h"
 #include "browse/titlequery.h"
+#include "editing/windowcommands_ui.h"
 #include "startup/appstate.h"
 #include "ui/frmmain.h"
-#include "ui/windowcommands.h"
 #include "widgets/prompt.h"
 #include "widgets/titlelistmodel.h"
 

@@ -1,9 +1,9 @@
 #include "menuwindow.h"
 
 #include "browse/titlelist_ui.h"
+#include "editing/windowcommands_ui.h"
 #include "startup/settingskeys.h"
 #include "ui/databasecommands.h"
-#include "ui/windowcommands.h"
 #include "widgets/recordtextbox.h"
 #include "widgets/windowservices.h"
 

@@ -5,10 +5,10 @@
 #include "importwindow.h"
 
 #include "browse/titlelist_ui.h"
+#include "editing/windowcommands_ui.h"
 #include "support/testfiles.h"
 #include "transfer/shellexec.h"
 #include "transfer/shortcuts.h"
-#include "ui/windowcommands.h"
 #include "widgets/recordtextbox.h"
 
 #include <QItemSelectionModel>

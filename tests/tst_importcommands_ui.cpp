@@ -7,10 +7,10 @@
 #include "support/testfiles.h"
 
 #include "editing/recordcommands_ui.h"
+#include "editing/windowcommands_ui.h"
 #include "startup/commandline.h"
 #include "startup/textcodec.h"
 #include "transfer/shortcuts.h"
-#include "ui/windowcommands.h"
 #include "widgets/recordtextbox.h"
 
 #include <QApplication>

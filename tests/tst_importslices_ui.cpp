@@ -7,7 +7,7 @@
 #include "support/testfiles.h"
 
 #include "editing/recordcommands_ui.h"
-#include "ui/windowcommands.h"
+#include "editing/windowcommands_ui.h"
 #include "widgets/recordtextbox.h"
 
 #include <QClipboard>

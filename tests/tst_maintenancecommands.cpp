@@ -1,7 +1,7 @@
 #include "menuwindow.h"
 
 #include "browse/titlelist_ui.h"
-#include "ui/windowcommands.h"
+#include "editing/windowcommands_ui.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -2,13 +2,13 @@
 // search, Order by Title from the settings, and the /add command line.
 
 #include "browse/titlelist_ui.h"
+#include "editing/windowcommands_ui.h"
 #include "snippetfixture.h"
 #include "startup/appstate.h"
 #include "startup/settingskeys.h"
 #include "support/testenvironment.h"
 #include "ui/frmmain.h"
 #include "ui/mainwindowstart.h"
-#include "ui/windowcommands.h"
 #include "widgets/prompt.h"
 #include "widgets/titlelistmodel.h"
 #include "widgets/ucstatus.h"

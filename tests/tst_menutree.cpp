@@ -1,12 +1,12 @@
 #include "menuwindow.h"
 
 #include "browse/titlelist_ui.h"
+#include "editing/windowcommands_ui.h"
 #include "startup/settingskeys.h"
 #include "transfer/exportwiring_ui.h"
 #include "transfer/importcommands_ui.h"
 #include "ui/databasecommands.h"
 #include "ui/displaywiring.h"
-#include "ui/windowcommands.h"
 #include "widgets/recordtextbox.h"
 #include "widgets/twips.h"
 

@@ -3,7 +3,7 @@
 #include "resources/stringtable.h"
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
-#include "ui/frmmain.h"
+#include "widgets/maincontrols.h"
 #include "widgets/recordtextbox.h"
 #include "widgets/ucstatus.h"
 
@@ -73,14 +73,15 @@ constexpr qint64 kPollEveryMs = 30;
 
 } // namespace
 
-InlineFind &InlineFind::attach(frmMain &window)
+InlineFind &InlineFind::attach(MainControls &window)
 {
-    if (auto *existing = window.findChild<InlineFind *>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto *existing =
+            window.mainWindow->findChild<InlineFind *>(QString(), Qt::FindDirectChildrenOnly))
         return *existing;
     return *new InlineFind(window);
 }
 
-InlineFind::InlineFind(frmMain &window) : QObject(&window), m_window(window)
+InlineFind::InlineFind(MainControls &window) : QObject(window.mainWindow), m_window(window)
 {
     setObjectName(QStringLiteral("inlineFind"));
     openPopup = [](QMenu *menu, const QPoint &global) { menu->popup(global); };
@@ -119,18 +120,18 @@ InlineFind::InlineFind(frmMain &window) : QObject(&window), m_window(window)
 
 QAction *InlineFind::namedAction(const QString &name)
 {
-    if (auto *existing = m_window.findChild<QAction *>(name))
+    if (auto *existing = m_window.mainWindow->findChild<QAction *>(name))
         return existing;
-    auto *action = new QAction(&m_window);
+    auto *action = new QAction(m_window.mainWindow);
     action->setObjectName(name);
     return action;
 }
 
 QMenu *InlineFind::namedMenu(const QString &name)
 {
-    if (auto *existing = m_window.findChild<QMenu *>(name))
+    if (auto *existing = m_window.mainWindow->findChild<QMenu *>(name))
         return existing;
-    auto *menu = new QMenu(&m_window);
+    auto *menu = new QMenu(m_window.mainWindow);
     menu->setObjectName(name);
     return menu;
 }

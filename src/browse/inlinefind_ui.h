@@ -15,7 +15,7 @@ namespace zettors
 {
 
 class RecordTextBox;
-class frmMain;
+class MainControls;
 
 // Inline find in the main window: the find box txtInline and its keys, the
 // result pane lstInLineSrch, Find Inline, Find Previous and Find Next
@@ -33,7 +33,7 @@ class InlineFind final : public QObject
 
 public:
     // The window's inline find, created on the first call.
-    static InlineFind &attach(frmMain &window);
+    static InlineFind &attach(MainControls &window);
 
     // Runs the find box's pattern over the visible record box and fills the
     // result pane; with matches, opens the pane and selects the first one.
@@ -74,13 +74,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    explicit InlineFind(frmMain &window);
+    explicit InlineFind(MainControls &window);
     QAction *namedAction(const QString &name);
     QMenu *namedMenu(const QString &name);
     void fillResults(const QList<InlineMatch> &matches);
     void makeCurrent(int row);
 
-    frmMain &m_window;
+    MainControls &m_window;
 };
 
 } // namespace zettors

@@ -3,12 +3,11 @@
 #include "browse/keywordhits.h"
 #include "browse/sourcelink.h"
 #include "browse/titlelist_ui.h"
-#include "editing/recordio_ui.h"
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "store/engine.h"
 #include "store/records.h"
-#include "ui/frmmain.h"
+#include "widgets/maincontrols.h"
 #include "widgets/prompt.h"
 #include "widgets/recordtextbox.h"
 #include "widgets/titlelistmodel.h"
@@ -49,7 +48,7 @@ void markKeywordHits(RecordTextBox *box, const QString &keyword, bool bringIntoV
         box->centreOn(hits.first().start);
 }
 
-void clearShownRecord(frmMain &window)
+void clearShownRecord(MainControls &window)
 {
     MainState &state = window.state();
     state.clearDisplayedRecord();
@@ -61,21 +60,21 @@ void clearShownRecord(frmMain &window)
     QAction *viewSourceButton = window.mnu_top[11];
     viewSourceButton->setData(QString());
     viewSourceButton->setVisible(false);
-    if (auto *viewSource = window.findChild<QAction *>(QStringLiteral("mnu_viewsrc")))
+    if (auto *viewSource = window.mainWindow->findChild<QAction *>(QStringLiteral("mnu_viewsrc")))
         viewSource->setVisible(false);
     // Emptying the box raised its change notification; that is no edit.
     state.modified = false;
     window.mnu_top[3]->setEnabled(false);
 }
 
-RecordDisplay::RecordDisplay(frmMain &window, TitleList &list)
-    : QObject(&window), m_window(window), m_list(list)
+RecordDisplay::RecordDisplay(MainControls &window, TitleList &list)
+    : QObject(window.mainWindow), m_window(window), m_list(list)
 {
-    mnu_viewsrc = new QAction(L("View So&urce", "查看原文件"), &window);
+    mnu_viewsrc = new QAction(L("View So&urce", "查看原文件"), window.mainWindow);
     mnu_viewsrc->setObjectName(QStringLiteral("mnu_viewsrc"));
     mnu_viewsrc->setShortcut(QKeySequence(Qt::Key_F2));
     mnu_viewsrc->setShortcutContext(Qt::WindowShortcut);
-    window.addAction(mnu_viewsrc);
+    window.mainWindow->addAction(mnu_viewsrc);
     window.mnu_top[11]->setText(QStringLiteral("O"));
     window.mnu_top[11]->setVisible(false);
 
@@ -182,7 +181,7 @@ void RecordDisplay::lstHeads_Click()
         const PromptAnswer answer =
             ask(L("Save changes to the current snippet?", "是否保存当前记录所作修改?"),
                 PromptButtons::YesNo, PromptIcon::Question, PromptAnswer::Yes);
-        if (answer == PromptAnswer::Yes && !storePendingEdits(m_window)) {
+        if (answer == PromptAnswer::Yes && !m_window.storePendingEdits()) {
             // The edits stay, and so does the record they belong to.
             m_list.keepCurrent(shownId);
             return;
@@ -213,7 +212,7 @@ void RecordDisplay::showRecord(qint32 id)
     const bool available = isSourceAvailable(record.link);
     viewSourceButton->setVisible(available);
     mnu_viewsrc->setVisible(available);
-    const QPalette &palette = m_window.palette();
+    const QPalette &palette = m_window.mainWindow->palette();
     m_window.ucStatusRight->setForeColor(
         available ? palette.color(QPalette::Active, QPalette::WindowText)
                   : palette.color(QPalette::Disabled, QPalette::WindowText));

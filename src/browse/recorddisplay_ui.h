@@ -11,7 +11,7 @@ namespace zettors
 
 class RecordTextBox;
 class TitleList;
-class frmMain;
+class MainControls;
 
 // Shows the record behind the title list's current item: its text in the
 // visible record box, its date and type, its source link in the right status
@@ -23,7 +23,7 @@ class RecordDisplay final : public QObject
     Q_DISABLE_COPY_MOVE(RecordDisplay)
 
 public:
-    RecordDisplay(frmMain &window, TitleList &list);
+    RecordDisplay(MainControls &window, TitleList &list);
     ~RecordDisplay() override;
 
     // The visible record text box; every read or write of the record text
@@ -57,7 +57,7 @@ private:
     void stopLoading();
     void endLoadWatch();
 
-    frmMain &m_window;
+    MainControls &m_window;
     TitleList &m_list;
     // While a record is put into the pane piecewise: the wait cursor is set,
     // Esc is watched, and the status pane shows the progress; the status
@@ -80,7 +80,7 @@ void markKeywordHits(RecordTextBox *box, const QString &keyword, bool bringIntoV
 // Empties the pane once no record is shown any more: the text and its record
 // ID, the date label and type box, the source link, View Source (its button
 // and F2), the modified flag and the Save button.
-void clearShownRecord(frmMain &window);
+void clearShownRecord(MainControls &window);
 
 // The date label's form of a stored date: "yyyy-mm-dd hh:mm". Text that is
 // not a date is shown as it is.

@@ -2,9 +2,9 @@
 
 #include "browse/sticky.h"
 #include "browse/titlelist_ui.h"
-#include "editing/namedaction_ui.h"
 #include "startup/appstate.h"
-#include "ui/frmmain.h"
+#include "widgets/maincontrols.h"
+#include "widgets/namedaction.h"
 #include "widgets/ucstatus.h"
 
 #include <QAction>
@@ -12,13 +12,13 @@
 namespace zettors
 {
 
-StickyCommands::StickyCommands(frmMain &window, TitleList &list)
-    : QObject(&window), m_window(window), m_list(list)
+StickyCommands::StickyCommands(MainControls &window, TitleList &list)
+    : QObject(window.mainWindow), m_window(window), m_list(list)
 {
     setObjectName(QStringLiteral("stickyCommands"));
-    mnu_setsticky = namedAction(window, QStringLiteral("mnu_setsticky"));
+    mnu_setsticky = namedAction(*window.mainWindow, QStringLiteral("mnu_setsticky"));
     connect(mnu_setsticky, &QAction::triggered, this, &StickyCommands::setStickyRecs);
-    mnu_nosticky = namedAction(window, QStringLiteral("mnu_nosticky"));
+    mnu_nosticky = namedAction(*window.mainWindow, QStringLiteral("mnu_nosticky"));
     connect(mnu_nosticky, &QAction::triggered, this, &StickyCommands::ClearStickyRecs);
 }
 

@@ -8,7 +8,7 @@ namespace zettors
 {
 
 class TitleList;
-class frmMain;
+class MainControls;
 
 // The list popup's "Stick to Top" and "Unstick": both act on every selected
 // record and end with a fresh search; a failure goes to the left status pane
@@ -19,7 +19,7 @@ class StickyCommands final : public QObject
     Q_DISABLE_COPY_MOVE(StickyCommands)
 
 public:
-    StickyCommands(frmMain &window, TitleList &list);
+    StickyCommands(MainControls &window, TitleList &list);
 
     void setStickyRecs();
     void ClearStickyRecs();
@@ -30,7 +30,7 @@ public:
 private:
     QList<qint32> selectedIds() const;
 
-    frmMain &m_window;
+    MainControls &m_window;
     TitleList &m_list;
 };
 

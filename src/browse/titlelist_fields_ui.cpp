@@ -4,7 +4,7 @@
 #include "startup/bilingual.h"
 #include "store/engine.h"
 #include "store/tablewatcher.h"
-#include "ui/frmmain.h"
+#include "widgets/maincontrols.h"
 #include "widgets/ucstatus.h"
 
 namespace zettors

@@ -1,14 +1,13 @@
 #include "browse/titlelist_ui.h"
 
 #include "browse/recorddisplay_ui.h"
-#include "editing/recordio_ui.h"
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "startup/connstring.h"
 #include "startup/settingskeys.h"
 #include "store/engine.h"
 #include "store/tables.h"
-#include "ui/frmmain.h"
+#include "widgets/maincontrols.h"
 #include "widgets/prompt.h"
 #include "widgets/recordtextbox.h"
 #include "widgets/titlelistmodel.h"
@@ -45,16 +44,16 @@ QString dataSourceName()
     return splitConnString(app().conn.connString, 2, app().conn);
 }
 
-TitleList::TitleList(frmMain &window) : QObject(&window), m_window(window)
+TitleList::TitleList(MainControls &window) : QObject(window.mainWindow), m_window(window)
 {
-    mnu_soPopUp = new QMenu(&window);
+    mnu_soPopUp = new QMenu(window.mainWindow);
     mnu_soPopUp->setObjectName(QStringLiteral("mnu_soPopUp"));
 
-    mnu_SortOnTitle = new QAction(L("Order by &Title", "标题排序"), &window);
+    mnu_SortOnTitle = new QAction(L("Order by &Title", "标题排序"), window.mainWindow);
     mnu_SortOnTitle->setObjectName(QStringLiteral("mnu_SortOnTitle"));
     mnu_SortOnTitle->setCheckable(true);
     connect(mnu_SortOnTitle, &QAction::triggered, this, &TitleList::mnu_SortOnTitle_Click);
-    mnu_InstantSrch = new QAction(L("Instant &Search", "即时搜索"), &window);
+    mnu_InstantSrch = new QAction(L("Instant &Search", "即时搜索"), window.mainWindow);
     mnu_InstantSrch->setObjectName(QStringLiteral("mnu_InstantSrch"));
     mnu_InstantSrch->setCheckable(true);
     connect(mnu_InstantSrch, &QAction::triggered, this, &TitleList::mnu_InstantSrch_Click);
@@ -64,11 +63,11 @@ TitleList::TitleList(frmMain &window) : QObject(&window), m_window(window)
     m_fields.append(FieldEntry{});
     syncFieldActions();
 
-    mnu_srchfield = new QAction(L("&New Search", "搜索(&R)"), &window);
+    mnu_srchfield = new QAction(L("&New Search", "搜索(&R)"), window.mainWindow);
     mnu_srchfield->setObjectName(QStringLiteral("mnu_srchfield"));
     mnu_srchfield->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     mnu_srchfield->setShortcutContext(Qt::WindowShortcut);
-    window.addAction(mnu_srchfield);
+    window.mainWindow->addAction(mnu_srchfield);
     connect(mnu_srchfield, &QAction::triggered, this, &TitleList::mnu_srchfield_Click);
 
     connect(window.txtKey, &QLineEdit::textChanged, this, &TitleList::txtKey_Change);
@@ -231,7 +230,7 @@ void TitleList::getRecSet()
         if (answer == PromptAnswer::Yes) {
             // Edits that could not be kept stay in the pane, and so does
             // everything else: the search waits until they are stored.
-            if (!storePendingEdits(m_window))
+            if (!m_window.storePendingEdits())
                 return;
             saved = false;
         }
@@ -267,7 +266,7 @@ void TitleList::getRecSet()
 
 bool TitleList::dbQuery(QString &keyword)
 {
-    m_window.setWindowTitle(windowCaption(dataSourceName(), app().conn.table));
+    m_window.mainWindow->setWindowTitle(windowCaption(dataSourceName(), app().conn.table));
 
     TitleQuery query;
     query.columns = searchedColumns(m_fields);
@@ -386,7 +385,7 @@ void TitleList::syncFieldActions()
 {
     while (mnu_AvailFields.size() < m_fields.size()) {
         const int index = int(mnu_AvailFields.size());
-        auto *entry = new QAction(&m_window);
+        auto *entry = new QAction(m_window.mainWindow);
         entry->setObjectName(QStringLiteral("mnu_AvailFields_%1").arg(index));
         entry->setCheckable(true);
         // Toggling a column counts for the next search; the list stays.

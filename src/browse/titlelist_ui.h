@@ -17,7 +17,7 @@ class QPoint;
 namespace zettors
 {
 
-class frmMain;
+class MainControls;
 
 // The title list and the search box: the search that fills the list, the
 // list-item helpers every command uses to find the record behind an entry,
@@ -33,7 +33,7 @@ class TitleList final : public QObject
     Q_DISABLE_COPY_MOVE(TitleList)
 
 public:
-    explicit TitleList(frmMain &window);
+    explicit TitleList(MainControls &window);
 
     // List items: text = title, item data = record ID.
     int count() const;
@@ -122,7 +122,7 @@ private:
     bool listMouseRelease(QMouseEvent *event);
     void setCurrentAndSelect(int index);
 
-    frmMain &m_window;
+    MainControls &m_window;
     TableWatcher *m_watcher = nullptr; // another program's changes refresh the list
     FieldMenu m_fields;
     QString m_fullTextKeyword;

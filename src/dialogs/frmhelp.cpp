@@ -5,8 +5,8 @@
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "store/records.h"
-#include "ui/frmmain.h"
 #include "widgets/fontchoice.h"
+#include "widgets/maincontrols.h"
 #include "widgets/recordtextbox.h"
 #include "widgets/twips.h"
 #include "widgets/windowservices.h"
@@ -166,7 +166,7 @@ QString aboutText(bool chinese)
     return text;
 }
 
-frmHelp::frmHelp(frmMain &main) : QDialog(&main), m_main(main)
+frmHelp::frmHelp(MainControls &main) : QDialog(main.mainWindow), m_main(main)
 {
     setObjectName(QStringLiteral("frmHelp"));
     setModal(true);
@@ -215,7 +215,7 @@ frmHelp::frmHelp(frmMain &main) : QDialog(&main), m_main(main)
     lblFlatTabs_Click(qBound(0, int(m_main.state().startTab), 3));
 }
 
-int frmHelp::showOn(frmMain &main, int tab,
+int frmHelp::showOn(MainControls &main, int tab,
                     const std::function<void(const QString &)> &changeFolder,
                     const OpenServer &openServer)
 {

@@ -19,7 +19,7 @@ namespace zettors
 {
 
 class ColorChart;
-class frmMain;
+class MainControls;
 
 // The options dialog: four flat tabs (Options, Features, RegEx, About) over
 // stacked pages. The Options page edits the font, size and colours of the
@@ -33,7 +33,7 @@ class frmHelp final : public QDialog
 
 public:
     // Loads the dialog on the main window's start tab (its state's startTab).
-    explicit frmHelp(frmMain &main);
+    explicit frmHelp(MainControls &main);
 
     // Runs after OK when the folder box was changed: makes the folder the
     // database folder and switches the main window to its first database.
@@ -46,7 +46,7 @@ public:
     OpenServer openServerNotebook;
 
     // Shows the dialog modally on a tab of the main window (0 Options, 3 About).
-    static int showOn(frmMain &main, int tab,
+    static int showOn(MainControls &main, int tab,
                       const std::function<void(const QString &)> &changeFolder = {},
                       const OpenServer &openServer = {});
 
@@ -103,7 +103,7 @@ private:
     bool takeTypedConnString();
     void setDefaults();
 
-    frmMain &m_main;
+    MainControls &m_main;
     QString m_folderTag;
     QString m_tableTag;
     QString m_connTag;     // the connection box as it was when the dialog opened

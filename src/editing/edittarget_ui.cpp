@@ -1,6 +1,6 @@
 #include "editing/edittarget_ui.h"
 
-#include "ui/frmmain.h"
+#include "widgets/maincontrols.h"
 #include "widgets/recordtextbox.h"
 
 #include <QLineEdit>
@@ -107,7 +107,7 @@ void EditTarget::paste()
         m_record->paste();
 }
 
-EditTarget txtPopUpTarget(const frmMain &window)
+EditTarget txtPopUpTarget(const MainControls &window)
 {
     switch (window.state().popupTarget) {
     case 0:

@@ -9,7 +9,7 @@ namespace zettors
 {
 
 class RecordTextBox;
-class frmMain;
+class MainControls;
 
 // One of the window's text boxes as the edit commands see it: a one-line box
 // (txtKey, txtType, txtInline) or a record text box. The record boxes count in
@@ -53,6 +53,6 @@ private:
 // The box the edit commands act on, by the window's popup target index:
 // 0 the visible record box, 1 txtKey, 2 txtType, 3 txtInline; no box for any
 // other value.
-EditTarget txtPopUpTarget(const frmMain &window);
+EditTarget txtPopUpTarget(const MainControls &window);
 
 } // namespace zettors

@@ -8,7 +8,7 @@
 #include "startup/clock.h"
 #include "store/engine.h"
 #include "store/records.h"
-#include "ui/frmmain.h"
+#include "widgets/maincontrols.h"
 #include "widgets/prompt.h"
 #include "widgets/recordtextbox.h"
 #include "widgets/titlelistmodel.h"
@@ -41,17 +41,17 @@ QString clipboardText()
     return QGuiApplication::clipboard()->text();
 }
 
-QAction *windowAction(frmMain &window, const QString &name, const QString &caption,
+QAction *windowAction(MainControls &window, const QString &name, const QString &caption,
                       const QKeySequence &key = {})
 {
-    auto *action = new QAction(caption, &window);
+    auto *action = new QAction(caption, window.mainWindow);
     action->setObjectName(name);
     if (!key.isEmpty()) {
         action->setShortcut(key);
         // Acts while a text box has the focus.
         action->setShortcutContext(Qt::WindowShortcut);
     }
-    window.addAction(action);
+    window.mainWindow->addAction(action);
     return action;
 }
 
@@ -63,8 +63,8 @@ QString recordsCreatedText(bool fromClipboard)
 
 } // namespace
 
-RecordCommands::RecordCommands(frmMain &window, TitleList &list, RecordDisplay &display)
-    : QObject(&window), m_window(window), m_list(list), m_display(display)
+RecordCommands::RecordCommands(MainControls &window, TitleList &list, RecordDisplay &display)
+    : QObject(window.mainWindow), m_window(window), m_list(list), m_display(display)
 {
     const QString names[6][2] = {{QStringLiteral("&Insert"), QStringLiteral("插入记录(&I)")},
                                  {QStringLiteral("D&uplicate"), QStringLiteral("创建副本(&M)")},
@@ -102,8 +102,8 @@ RecordCommands::RecordCommands(frmMain &window, TitleList &list, RecordDisplay &
 
     window.mnu_hidelst->setShortcut(QKeySequence(Qt::Key_F4));
     window.mnu_hidelst->setShortcutContext(Qt::WindowShortcut);
-    window.addAction(window.mnu_hidelst);
-    connect(window.mnu_hidelst, &QAction::triggered, &window, &frmMain::toggleTitleList);
+    window.mainWindow->addAction(window.mnu_hidelst);
+    connect(window.mnu_hidelst, &QAction::triggered, this, [&window] { window.toggleTitleList(); });
 
     // The command bar entries that run these commands.
     const char *symbols[4] = {"+", "#", "x", "="};
@@ -345,7 +345,7 @@ void RecordCommands::switchWrap()
 
     RecordTextBox *target = m_display.txtTarget();
     target->setFocus(Qt::OtherFocusReason);
-    setTextMargins(&m_window, 1, 1);
+    setTextMargins(m_window.mainWindow, 1, 1);
     target->scrollCaret();
 }
 

@@ -11,7 +11,7 @@ namespace zettors
 
 class RecordDisplay;
 class TitleList;
-class frmMain;
+class MainControls;
 
 // The editor pane's commands: Insert, Duplicate, Delete, Save and Refresh,
 // Paste New, the word-wrap switch, the question when the window closes, and
@@ -23,7 +23,7 @@ class RecordCommands final : public QObject
     Q_DISABLE_COPY_MOVE(RecordCommands)
 
 public:
-    RecordCommands(frmMain &window, TitleList &list, RecordDisplay &display);
+    RecordCommands(MainControls &window, TitleList &list, RecordDisplay &display);
 
     // 0 Insert, 1 Duplicate, 2 Delete, 3 Save, 5 Refresh; anything else does nothing.
     void mnu_sqlman_Click(int index);
@@ -58,7 +58,7 @@ private:
     void toggleTypeBox();
     void setStatus(const QString &text);
 
-    frmMain &m_window;
+    MainControls &m_window;
     TitleList &m_list;
     RecordDisplay &m_display;
     bool m_togglingTypeBox = false;

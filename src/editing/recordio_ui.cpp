@@ -5,7 +5,7 @@
 #include "startup/bilingual.h"
 #include "startup/errortext.h"
 #include "store/records.h"
-#include "ui/frmmain.h"
+#include "widgets/maincontrols.h"
 #include "widgets/prompt.h"
 #include "widgets/recordtextbox.h"
 #include "widgets/titlelistmodel.h"
@@ -30,7 +30,7 @@ constexpr qsizetype kBusyCharacters = 4 << 20;
 class BusyNote final
 {
 public:
-    BusyNote(frmMain &window, qsizetype characters, const QString &note)
+    BusyNote(MainControls &window, qsizetype characters, const QString &note)
         : m_status(window.ucStatusLeft), m_note(note)
     {
         if (characters < kBusyCharacters)
@@ -61,7 +61,7 @@ private:
 
 } // namespace
 
-qint32 insertRecordFromWindow(frmMain &window, const QString &text, const QString &link)
+qint32 insertRecordFromWindow(MainControls &window, const QString &text, const QString &link)
 {
     MainState &state = window.state();
     QString handOver = state.handOverLink();
@@ -83,7 +83,7 @@ qint32 insertRecordFromWindow(frmMain &window, const QString &text, const QStrin
     return result.id;
 }
 
-QString storeRecordFromWindow(frmMain &window, qint32 id, const QString &text, bool *ok)
+QString storeRecordFromWindow(MainControls &window, qint32 id, const QString &text, bool *ok)
 {
     ModifyResult result;
     {
@@ -113,7 +113,7 @@ QString storeRecordFromWindow(frmMain &window, qint32 id, const QString &text, b
     return result.title;
 }
 
-bool storePendingEdits(frmMain &window)
+bool storePendingEdits(MainControls &window)
 {
     MainState &state = window.state();
     if (!state.modified)

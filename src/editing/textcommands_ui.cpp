@@ -1,11 +1,11 @@
 #include "editing/textcommands_ui.h"
 
 #include "editing/edittarget_ui.h"
-#include "editing/namedaction_ui.h"
 #include "editing/textoperations.h"
 #include "startup/clock.h"
 #include "store/normaliser.h"
-#include "ui/frmmain.h"
+#include "widgets/maincontrols.h"
+#include "widgets/namedaction.h"
 #include "widgets/recordtextbox.h"
 
 #include <QAction>
@@ -13,16 +13,16 @@
 namespace zettors
 {
 
-TextCommands::TextCommands(frmMain &window) : QObject(&window), m_window(window)
+TextCommands::TextCommands(MainControls &window) : QObject(window.mainWindow), m_window(window)
 {
     setObjectName(QStringLiteral("TextCommands"));
     for (int i = 0; i < 7; ++i) {
         const QString name = QStringLiteral("mnu_txtops_%1").arg(i);
         if (i == 2 || i == 6) {
-            mnu_txtops[i] = namedSeparator(window, name);
+            mnu_txtops[i] = namedSeparator(*window.mainWindow, name);
             continue;
         }
-        mnu_txtops[i] = namedAction(window, name);
+        mnu_txtops[i] = namedAction(*window.mainWindow, name);
         connect(mnu_txtops[i], &QAction::triggered, this, [this, i] {
             // A checkable entry has already inverted its mark when it fires;
             // Switch Case inverts the mark itself, and only when it runs.
@@ -37,9 +37,9 @@ TextCommands::TextCommands(frmMain &window) : QObject(&window), m_window(window)
     mnu_txtops[SwitchCase]->setCheckable(true);
     mnu_txtops[SwitchCase]->setChecked(false);
 
-    mnu_txtjoinlines = namedAction(window, QStringLiteral("mnu_txtjoinlines"));
+    mnu_txtjoinlines = namedAction(*window.mainWindow, QStringLiteral("mnu_txtjoinlines"));
     connect(mnu_txtjoinlines, &QAction::triggered, this, &TextCommands::mnu_txtjoinlines_Click);
-    mnu_txtcomplines = namedAction(window, QStringLiteral("mnu_txtcomplines"));
+    mnu_txtcomplines = namedAction(*window.mainWindow, QStringLiteral("mnu_txtcomplines"));
     connect(mnu_txtcomplines, &QAction::triggered, this, &TextCommands::mnu_txtcomplines_Click);
 }
 

@@ -8,7 +8,7 @@ class QAction;
 namespace zettors
 {
 
-class frmMain;
+class MainControls;
 
 // The text operations of the Edit menu (mnu_txtops) and the text popup's Join
 // Lines and Compress Lines, on the window's text boxes. Select All and Clear
@@ -23,7 +23,7 @@ class TextCommands final : public QObject
 public:
     enum Entry { SelectAll = 0, ClearText = 1, InsertDate = 3, SwitchCase = 4, TrimText = 5 };
 
-    explicit TextCommands(frmMain &window);
+    explicit TextCommands(MainControls &window);
 
     // Entry index as in the menu; separators and unknown indexes do nothing,
     // and so does every entry while no text box is the popup target.
@@ -43,7 +43,7 @@ private:
     void switchCase();
     void trimText();
 
-    frmMain &m_window;
+    MainControls &m_window;
 };
 
 } // namespace zettors

@@ -1,8 +1,8 @@
 #include "editing/textpopup_ui.h"
 
-#include "editing/namedaction_ui.h"
 #include "store/crlftext.h"
-#include "ui/frmmain.h"
+#include "widgets/maincontrols.h"
+#include "widgets/namedaction.h"
 #include "widgets/recordtextbox.h"
 
 #include <QAction>
@@ -47,7 +47,9 @@ bool focusStaysInBox(Qt::FocusReason reason)
 
 } // namespace
 
-TextPopup::TextPopup(frmMain &window) : QObject(&window), m_window(window), m_windowObject(&window)
+TextPopup::TextPopup(MainControls &window)
+    : QObject(window.mainWindow), m_window(window), m_windowObject(window.mainWindow),
+      m_windowType(window.mainWindow->metaObject())
 {
     setObjectName(QStringLiteral("TextPopup"));
     createActions();
@@ -75,35 +77,35 @@ TextPopup::TextPopup(frmMain &window) : QObject(&window), m_window(window), m_wi
 void TextPopup::createActions()
 {
     auto command = [this](const char *name, void (TextPopup::*handler)()) {
-        QAction *action = namedAction(m_window, QLatin1String(name));
+        QAction *action = namedAction(*m_window.mainWindow, QLatin1String(name));
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
     mnu_txtundo = command("mnu_txtundo", &TextPopup::mnu_txtundo_Click);
-    mnu_txtsep0 = namedSeparator(m_window, QStringLiteral("mnu_txtsep0"));
+    mnu_txtsep0 = namedSeparator(*m_window.mainWindow, QStringLiteral("mnu_txtsep0"));
     mnu_txtcut = command("mnu_txtcut", &TextPopup::mnu_txtcut_Click);
     mnu_txtcopy = command("mnu_txtcopy", &TextPopup::mnu_txtcopy_Click);
     mnu_txtpaste = command("mnu_txtpaste", &TextPopup::mnu_txtpaste_Click);
     mnu_txtpastego = command("mnu_txtpastego", &TextPopup::mnu_txtpastego_Click);
     mnu_txtpastego1 = command("mnu_txtpastego1", &TextPopup::mnu_txtpastego_Click);
     mnu_txtdelete = command("mnu_txtdelete", &TextPopup::mnu_txtdelete_Click);
-    mnu_txtsep1 = namedSeparator(m_window, QStringLiteral("mnu_txtsep1"));
+    mnu_txtsep1 = namedSeparator(*m_window.mainWindow, QStringLiteral("mnu_txtsep1"));
     mnu_txtselall = command("mnu_txtselall", &TextPopup::mnu_txtselall_Click);
     mnu_txtcopyall = command("mnu_txtcopyall", &TextPopup::mnu_txtcopyall_Click);
-    mnu_txtsep2 = namedSeparator(m_window, QStringLiteral("mnu_txtsep2"));
+    mnu_txtsep2 = namedSeparator(*m_window.mainWindow, QStringLiteral("mnu_txtsep2"));
     // Join Lines and Compress Lines belong to the text operations, which
     // connect them; here they are only enabled and shown.
-    mnu_txtjoinlines = namedAction(m_window, QStringLiteral("mnu_txtjoinlines"));
-    mnu_txtcomplines = namedAction(m_window, QStringLiteral("mnu_txtcomplines"));
-    mnu_txtsep3 = namedSeparator(m_window, QStringLiteral("mnu_txtsep3"));
+    mnu_txtjoinlines = namedAction(*m_window.mainWindow, QStringLiteral("mnu_txtjoinlines"));
+    mnu_txtcomplines = namedAction(*m_window.mainWindow, QStringLiteral("mnu_txtcomplines"));
+    mnu_txtsep3 = namedSeparator(*m_window.mainWindow, QStringLiteral("mnu_txtsep3"));
     mnu_txtreset = command("mnu_txtreset", &TextPopup::mnu_txtreset_Click);
 }
 
 void TextPopup::buildPopup()
 {
-    mnu_txtpopup = namedMenu(m_window, QStringLiteral("mnu_txtpopup"));
+    mnu_txtpopup = namedMenu(*m_window.mainWindow, QStringLiteral("mnu_txtpopup"));
     if (!mnu_txtpopup) {
-        mnu_txtpopup = new QMenu(&m_window);
+        mnu_txtpopup = new QMenu(m_window.mainWindow);
         mnu_txtpopup->setObjectName(QStringLiteral("mnu_txtpopup"));
     }
     // The menu tree may have filled it already; then its order stands.
@@ -112,7 +114,7 @@ void TextPopup::buildPopup()
     mnu_txtpopup->addActions({mnu_txtundo, mnu_txtsep0, mnu_txtcut, mnu_txtcopy, mnu_txtpaste,
                               mnu_txtpastego, mnu_txtdelete, mnu_txtsep1, mnu_txtselall,
                               mnu_txtcopyall, mnu_txtsep2, mnu_txtjoinlines, mnu_txtcomplines});
-    if (QMenu *regex = namedMenu(m_window, QStringLiteral("mnu_rePopUp")))
+    if (QMenu *regex = namedMenu(*m_window.mainWindow, QStringLiteral("mnu_rePopUp")))
         mnu_txtpopup->addMenu(regex);
     mnu_txtpopup->addActions({mnu_txtsep3, mnu_txtreset});
 }
@@ -169,7 +171,7 @@ void TextPopup::setTxtPopUpMenu()
     mnu_txtreset->setVisible(search);
     mnu_txtsep2->setVisible(!search || findBox);
     mnu_txtsep3->setVisible(search);
-    if (QMenu *regex = namedMenu(m_window, QStringLiteral("mnu_rePopUp")))
+    if (QMenu *regex = namedMenu(*m_window.mainWindow, QStringLiteral("mnu_rePopUp")))
         regex->menuAction()->setVisible(findBox);
 }
 
@@ -301,7 +303,7 @@ bool TextPopup::eventFilter(QObject *watched, QEvent *event)
     // While the window is being destroyed its boxes still lose the focus and
     // answer queries, but the window's own members are gone; by then the
     // window reports a base class as its type.
-    if (m_windowObject->metaObject() != &frmMain::staticMetaObject)
+    if (m_windowObject->metaObject() != m_windowType)
         return QObject::eventFilter(watched, event);
     QWidget *box = nullptr;
     if (watched == m_viewports[0])

@@ -15,7 +15,7 @@ class QPoint;
 namespace zettors
 {
 
-class frmMain;
+class MainControls;
 
 // The text popup (mnu_txtpopup) of the window's four editable boxes and the
 // edit commands on it: which box they act on (the popup target index, which
@@ -31,7 +31,7 @@ class TextPopup final : public QObject
     Q_DISABLE_COPY_MOVE(TextPopup)
 
 public:
-    explicit TextPopup(frmMain &window);
+    explicit TextPopup(MainControls &window);
 
     EditTarget txtPopUpTarget() const;
     // Puts the whole text of the visible record box on the clipboard.
@@ -90,9 +90,10 @@ private:
     void recordBoxKeyUp(const QKeyEvent *event);
     void deliverKey(QWidget *box, int key, const QString &text);
 
-    frmMain &m_window;
-    const QObject *m_windowObject; // the window as its base, safe to ask while it is destroyed
-    QWidget *m_viewports[2] = {};  // of txtShowWrap and txtShowNoWrap
+    MainControls &m_window;
+    const QObject *m_windowObject;   // the window as its base, safe to ask while it is destroyed
+    const QMetaObject *m_windowType; // the window's own type, once it is built
+    QWidget *m_viewports[2] = {};    // of txtShowWrap and txtShowNoWrap
     // The box whose right button is held down; its built-in context menu is
     // kept away meanwhile.
     QWidget *m_rightButtonBox = nullptr;

@@ -1,13 +1,13 @@
 #include "transfer/exportwiring_ui.h"
 
 #include "browse/titlelist_ui.h"
-#include "editing/namedaction_ui.h"
 #include "editing/recordio_ui.h"
+#include "editing/windowcommands_ui.h"
 #include "startup/appstate.h"
 #include "transfer/exportcommands_ui.h"
-#include "ui/frmmain.h"
-#include "ui/windowcommands.h"
+#include "widgets/maincontrols.h"
 #include "widgets/mouseargs.h"
+#include "widgets/namedaction.h"
 #include "widgets/recordtextbox.h"
 #include "widgets/titlelistmodel.h"
 #include "widgets/ucstatus.h"
@@ -20,28 +20,29 @@
 namespace zettors
 {
 
-ExportWiring &ExportWiring::attach(frmMain &window)
+ExportWiring &ExportWiring::attach(MainControls &window)
 {
-    if (auto *existing = window.findChild<ExportWiring *>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto *existing =
+            window.mainWindow->findChild<ExportWiring *>(QString(), Qt::FindDirectChildrenOnly))
         return *existing;
     return *new ExportWiring(window);
 }
 
-ExportWiring::ExportWiring(frmMain &window) : QObject(&window), m_window(window)
+ExportWiring::ExportWiring(MainControls &window) : QObject(window.mainWindow), m_window(window)
 {
     setObjectName(QStringLiteral("exportWiring"));
     openPopup = [](QMenu *menu, const QPoint &global) { menu->popup(global); };
     // View Source is the record display's entry; it must exist before ours.
     WindowCommands::attach(window);
 
-    mnu_export = namedAction(window, QStringLiteral("mnu_export"));
-    mnu_lstExport = namedAction(window, QStringLiteral("mnu_lstExport"));
-    mnu_Print = namedAction(window, QStringLiteral("mnu_Print"));
-    mnu_lstNotepad2 = namedAction(window, QStringLiteral("mnu_lstNotepad2"));
-    mnu_viewsrc = namedAction(window, QStringLiteral("mnu_viewsrc"));
-    mnu_openfile = namedAction(window, QStringLiteral("mnu_openfile"));
-    mnu_openfolder = namedAction(window, QStringLiteral("mnu_openfolder"));
-    mnu_desklink = namedAction(window, QStringLiteral("mnu_desklink"));
+    mnu_export = namedAction(*window.mainWindow, QStringLiteral("mnu_export"));
+    mnu_lstExport = namedAction(*window.mainWindow, QStringLiteral("mnu_lstExport"));
+    mnu_Print = namedAction(*window.mainWindow, QStringLiteral("mnu_Print"));
+    mnu_lstNotepad2 = namedAction(*window.mainWindow, QStringLiteral("mnu_lstNotepad2"));
+    mnu_viewsrc = namedAction(*window.mainWindow, QStringLiteral("mnu_viewsrc"));
+    mnu_openfile = namedAction(*window.mainWindow, QStringLiteral("mnu_openfile"));
+    mnu_openfolder = namedAction(*window.mainWindow, QStringLiteral("mnu_openfolder"));
+    mnu_desklink = namedAction(*window.mainWindow, QStringLiteral("mnu_desklink"));
 
     connect(mnu_export, &QAction::triggered, this, &ExportWiring::mnu_export_Click);
     connect(mnu_lstExport, &QAction::triggered, this, &ExportWiring::mnu_export_Click);
@@ -84,7 +85,7 @@ QString ExportWiring::sourceLink() const
 
 void ExportWiring::mnu_export_Click()
 {
-    applyResult(exportToChosenFolder(&m_window, exportSource()));
+    applyResult(exportToChosenFolder(m_window.mainWindow, exportSource()));
 }
 
 void ExportWiring::mnu_Print_Click()
@@ -137,7 +138,7 @@ void ExportWiring::ucStatusRight_MouseUp(qint16 button)
         return;
     mnu_openfolder->setData(plan.folder);
     mnu_openfolder->setVisible(plan.showOpenFolder);
-    if (QMenu *popup = m_window.findChild<QMenu *>(QStringLiteral("mnu_srcPopUp")))
+    if (QMenu *popup = m_window.mainWindow->findChild<QMenu *>(QStringLiteral("mnu_srcPopUp")))
         openPopup(popup, QCursor::pos());
 }
 

@@ -19,7 +19,7 @@ class QMenu;
 namespace zettors
 {
 
-class frmMain;
+class MainControls;
 
 class ExportWiring final : public QObject
 {
@@ -29,8 +29,8 @@ class ExportWiring final : public QObject
 public:
     // Creates (or reuses) the entries and connects them and the right status
     // pane. View Source is the record display's entry when it exists.
-    explicit ExportWiring(frmMain &window);
-    static ExportWiring &attach(frmMain &window);
+    explicit ExportWiring(MainControls &window);
+    static ExportWiring &attach(MainControls &window);
 
     // What the window shows, for the exporter: the current and the selected
     // records, and how the unsaved edits are stored first.
@@ -63,7 +63,7 @@ private:
     void openAndReport(const QString &target);
     void applyResult(const ExportResult &result);
 
-    frmMain &m_window;
+    MainControls &m_window;
 };
 
 } // namespace zettors

@@ -1,17 +1,17 @@
 #include "transfer/importcommands_ui.h"
 
 #include "browse/titlelist_ui.h"
-#include "editing/namedaction_ui.h"
 #include "editing/recordcommands_ui.h"
 #include "editing/recordio_ui.h"
+#include "editing/windowcommands_ui.h"
 #include "startup/appstate.h"
 #include "startup/commandline.h"
 #include "startup/filehelpers.h"
 #include "transfer/officeconverter.h"
 #include "transfer/shortcuts.h"
-#include "ui/frmmain.h"
-#include "ui/windowcommands.h"
 #include "widgets/folderpicker.h"
+#include "widgets/maincontrols.h"
+#include "widgets/namedaction.h"
 #include "widgets/prompt.h"
 #include "widgets/recordtextbox.h"
 #include "widgets/titlelistmodel.h"
@@ -111,25 +111,26 @@ DroppedData droppedData(const QMimeData &data)
     return dropped;
 }
 
-ImportCommands &ImportCommands::attach(frmMain &window)
+ImportCommands &ImportCommands::attach(MainControls &window)
 {
-    if (auto *existing = window.findChild<ImportCommands *>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto *existing =
+            window.mainWindow->findChild<ImportCommands *>(QString(), Qt::FindDirectChildrenOnly))
         return *existing;
     return *new ImportCommands(window);
 }
 
-ImportCommands::ImportCommands(frmMain &window) : QObject(&window), m_window(window)
+ImportCommands::ImportCommands(MainControls &window) : QObject(window.mainWindow), m_window(window)
 {
     setObjectName(QStringLiteral("importCommands"));
-    mnu_import = namedAction(window, QStringLiteral("mnu_import"));
+    mnu_import = namedAction(*window.mainWindow, QStringLiteral("mnu_import"));
     connect(mnu_import, &QAction::triggered, this, &ImportCommands::mnu_import_Click);
-    mnu_lstImport = namedAction(window, QStringLiteral("mnu_lstImport"));
+    mnu_lstImport = namedAction(*window.mainWindow, QStringLiteral("mnu_lstImport"));
     mnu_lstImport->setVisible(false);
 
     // Drops on the two scroll areas arrive at their viewports.
-    m_dropTargets = {&window, window.lstHeads->viewport(), window.txtShowWrap->viewport(),
+    m_dropTargets = {window.mainWindow, window.lstHeads->viewport(), window.txtShowWrap->viewport(),
                      window.txtShowNoWrap->viewport()};
-    window.setAcceptDrops(true);
+    window.mainWindow->setAcceptDrops(true);
     for (QWidget *area :
          {static_cast<QWidget *>(window.lstHeads), static_cast<QWidget *>(window.txtShowWrap),
           static_cast<QWidget *>(window.txtShowNoWrap)})
@@ -143,7 +144,7 @@ ImportCommands::ImportCommands(frmMain &window) : QObject(&window), m_window(win
     records.importHandOverFile = [this] { return importHandOverFile(); };
     // A window that closes during a folder import stops it (a close that
     // the save question turned down does not).
-    connect(&window, &frmMain::unloading, this, &ImportCommands::abortImport);
+    window.whenUnloading(this, [this] { abortImport(); });
 }
 
 ImportCallbacks ImportCommands::callbacks()
@@ -246,7 +247,7 @@ void ImportCommands::mnu_import_Click()
     if (isImporting())
         return;
     const QString folder =
-        browseFolder(&m_window, getSpecialFolder(0), importBrowserTitle(), false, false);
+        browseFolder(m_window.mainWindow, getSpecialFolder(0), importBrowserTitle(), false, false);
     if (folder.isEmpty() || !folderExists(folder))
         return;
     if (ask(chosenFolderQuestion(folder), PromptButtons::YesNo, PromptIcon::Question,
@@ -283,8 +284,8 @@ void ImportCommands::carryOutCommandLine(const FirstStartPlan &plan)
     if (isImporting() || m_window.isUnloaded())
         return;
     // A folder import shows its progress and takes Esc in the window.
-    if (!m_window.isVisible())
-        m_window.show();
+    if (!m_window.mainWindow->isVisible())
+        m_window.mainWindow->show();
     withImporter([&](Importer &importer) {
         const QString folder =
             plan.importFolder.isEmpty() ? QString() : absolutePath(plan.importFolder);
@@ -323,7 +324,7 @@ bool ImportCommands::dragEvent(QEvent *event)
     // Text dragged inside this window (a selection of a record box) keeps
     // the widgets' own behaviour.
     if (auto *source = qobject_cast<QWidget *>(drag->source());
-        source && source->window() == &m_window)
+        source && source->window() == m_window.mainWindow)
         return false;
 
     // While the drag moves only the offered formats count; the data itself

@@ -26,7 +26,7 @@ class QWidget;
 namespace zettors
 {
 
-class frmMain;
+class MainControls;
 
 // The clipboard's text in a clipboard format (1 plain text, 13 Unicode text),
 // cut at its first NUL character; empty when the clipboard holds none.
@@ -55,9 +55,9 @@ public:
     // Makes the window, the title list and both record boxes take drops,
     // creates (or reuses) the Import entries, and becomes Paste New's way to
     // the hand-over file.
-    explicit ImportCommands(frmMain &window);
+    explicit ImportCommands(MainControls &window);
     // The window's import commands, created on the first call.
-    static ImportCommands &attach(frmMain &window);
+    static ImportCommands &attach(MainControls &window);
 
     // A drop: every dropped file is imported, every dropped folder after a
     // question; then the text that came with it becomes a record.
@@ -95,7 +95,7 @@ private:
     bool isDropTarget(QObject *watched) const;
     bool escapeStopsImport() const;
 
-    frmMain &m_window;
+    MainControls &m_window;
     QList<QObject *> m_dropTargets;
     Importer *m_importer = nullptr; // the import under way
     bool m_pasteNewWaiting = false; // a Paste New arrived during an import

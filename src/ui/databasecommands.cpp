@@ -4,6 +4,7 @@
 #include "browse/titlelist_ui.h"
 #include "dialogs/frminput.h"
 #include "editing/recordio_ui.h"
+#include "editing/windowcommands_ui.h"
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "startup/connstring.h"
@@ -15,7 +16,6 @@
 #include "store/serverlisting.h"
 #include "store/tables.h"
 #include "ui/frmmain.h"
-#include "ui/windowcommands.h"
 #include "widgets/prompt.h"
 #include "widgets/recordtextbox.h"
 #include "widgets/titlelistmodel.h"
@@ -52,22 +52,22 @@ QString entryFile(const QString &caption)
 }
 
 DatabaseCommands::DatabaseCommands(WindowCommands &commands)
-    : QObject(&commands.window()), m_commands(commands), m_window(commands.window()),
+    : QObject(commands.window().mainWindow), m_commands(commands), m_window(commands.window()),
       m_list(commands.titleList())
 {
     setObjectName(QStringLiteral("databaseCommands"));
-    mnu_switchto = new QMenu(&m_window);
+    mnu_switchto = new QMenu(m_window.mainWindow);
     mnu_switchto->setObjectName(QStringLiteral("mnu_switchto"));
     addSwitchEntry();
-    mnu_moverec = new QMenu(&m_window);
+    mnu_moverec = new QMenu(m_window.mainWindow);
     mnu_moverec->setObjectName(QStringLiteral("mnu_moverec"));
     addMoveEntry();
 
-    mnu_dbcreate = new QAction(&m_window);
+    mnu_dbcreate = new QAction(m_window.mainWindow);
     mnu_dbcreate->setObjectName(QStringLiteral("mnu_dbcreate"));
     connect(mnu_dbcreate, &QAction::triggered, this, &DatabaseCommands::mnu_dbcreate_Click);
     for (int i = 0; i < 3; ++i) {
-        mnu_dbops[i] = new QAction(&m_window);
+        mnu_dbops[i] = new QAction(m_window.mainWindow);
         mnu_dbops[i]->setObjectName(QStringLiteral("mnu_dbops_%1").arg(i));
         connect(mnu_dbops[i], &QAction::triggered, this, [this, i] { mnu_dbops_Click(i); });
     }
@@ -93,7 +93,7 @@ DatabaseCommands::DatabaseCommands(WindowCommands &commands)
 QAction *DatabaseCommands::addSwitchEntry()
 {
     const int index = int(mnu_availdb.size());
-    auto *entry = new QAction(&m_window);
+    auto *entry = new QAction(m_window.mainWindow);
     entry->setObjectName(QStringLiteral("mnu_availdb_%1").arg(index));
     entry->setCheckable(true);
     connect(entry, &QAction::triggered, this, [this, entry, index](bool nowChecked) {
@@ -109,7 +109,7 @@ QAction *DatabaseCommands::addSwitchEntry()
 QAction *DatabaseCommands::addMoveEntry()
 {
     const int index = int(mnu_avtables.size());
-    auto *entry = new QAction(&m_window);
+    auto *entry = new QAction(m_window.mainWindow);
     entry->setObjectName(QStringLiteral("mnu_avtables_%1").arg(index));
     connect(entry, &QAction::triggered, this, [this, index] { mnu_avtables_Click(index); });
     mnu_moverec->addAction(entry);
@@ -286,7 +286,7 @@ void DatabaseCommands::mnu_dbcreate_Click()
 {
     QString &slot = m_window.state().exchangeSlot;
     slot = frmInput::databaseMarker();
-    frmInput::ask(slot, &m_window);
+    frmInput::ask(slot, m_window.mainWindow);
     if (slot == frmInput::databaseMarker())
         return;
     QString name = slot;
@@ -340,7 +340,7 @@ void DatabaseCommands::createTable()
 {
     QString &slot = m_window.state().exchangeSlot;
     slot.clear();
-    frmInput::ask(slot, &m_window);
+    frmInput::ask(slot, m_window.mainWindow);
     const QString name = slot;
     slot.clear();
     if (name.isEmpty())
@@ -371,7 +371,7 @@ void DatabaseCommands::renameTable()
     slot.clear();
     if (oldName.isEmpty())
         return;
-    frmInput::ask(slot, &m_window);
+    frmInput::ask(slot, m_window.mainWindow);
     const QString newName = slot;
     slot.clear();
     if (newName.isEmpty() || newName == oldName)
@@ -393,8 +393,8 @@ void DatabaseCommands::renameTable()
     conn.table = newName;
     // The next start opens the table under its new name.
     writeSetting(Setting::dbTable, newName);
-    m_window.setWindowTitle(QStringLiteral("Zettors - <") + dataSourceName() + kSeparator +
-                            conn.table + QStringLiteral(">"));
+    m_window.mainWindow->setWindowTitle(QStringLiteral("Zettors - <") + dataSourceName() +
+                                        kSeparator + conn.table + QStringLiteral(">"));
 }
 
 void DatabaseCommands::dropTable()

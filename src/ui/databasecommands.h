@@ -14,7 +14,7 @@ class ServerLister;
 struct ServerListing;
 class TitleList;
 class WindowCommands;
-class frmMain;
+class MainControls;
 
 // The database menu (Switch to) and the Move-to menu, the switch between
 // databases and tables, New Database, the table commands and moving records
@@ -95,7 +95,7 @@ private:
     bool switchConnection(const QString &connString, const QString &table);
 
     WindowCommands &m_commands;
-    frmMain &m_window;
+    MainControls &m_window;
     TitleList &m_list;
     // A switch that ends in a further switch to the first entry (the file or
     // table of the entry is gone) does not start yet another one.

@@ -1,6 +1,7 @@
 #include "ui/frmmain.h"
 
 #include "browse/inlinefind_ui.h"
+#include "editing/recordio_ui.h"
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "startup/filehelpers.h"
@@ -53,6 +54,7 @@ void setBackground(QWidget *widget, QPalette::ColorRole role, const QColor &colo
 frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
+    mainWindow = this;
     setWindowTitle(QStringLiteral("Zettors"));
     m_client = named(new QWidget(this), QStringLiteral("client"));
     setCentralWidget(m_client);
@@ -61,7 +63,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
     createMenuEntries();
     // The inline find belongs to the window's own boxes and panes.
     InlineFind::attach(*this);
-    m_state.chkSort = chkSort;
+    state().chkSort = chkSort;
     m_client->installEventFilter(this);
     placeOnScreen();
 }
@@ -255,11 +257,6 @@ double frmMain::clientHeight() const
     return twipsFromPixelsY(m_client->height());
 }
 
-RecordTextBox *frmMain::txtTarget() const
-{
-    return txtShowNoWrap->isHidden() ? txtShowWrap : txtShowNoWrap;
-}
-
 // The labels size themselves to their captions; a caption set anywhere
 // posts a layout request to the client area, which lands here.
 void frmMain::autoSizeLabels()
@@ -322,6 +319,16 @@ void frmMain::closeEvent(QCloseEvent *event)
     }
     Form_Unload();
     event->accept();
+}
+
+void frmMain::whenUnloading(QObject *context, std::function<void()> step)
+{
+    connect(this, &frmMain::unloading, context, std::move(step));
+}
+
+bool frmMain::storePendingEdits()
+{
+    return zettors::storePendingEdits(*this);
 }
 
 void frmMain::Form_Unload()

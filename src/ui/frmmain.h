@@ -1,39 +1,29 @@
 #pragma once
 
-#include "widgets/mainstate.h"
+#include "widgets/maincontrols.h"
 
 #include <QMainWindow>
 #include <QRect>
 
 #include <functional>
 
-class QAction;
-class QCheckBox;
-class QFrame;
 class QLabel;
-class QLineEdit;
-class QListView;
-class QListWidget;
-class QMenu;
 
 namespace zettors
 {
 
 class EdgeShape;
-class RecordTextBox;
-class TitleListModel;
-class ucStatus;
 
 // The main window. It builds the controls and lays them out; what the
 // controls do lives in the command classes of the other folders, which are
-// given this window's widgets and its MainState.
+// given this window as its MainControls (its widgets and its MainState).
 //
 // Controls carry their given names as member names and object names. A
 // control array is a C++ array whose element i has the object name
 // "<name>_<i>" (lblRemarks[1] is "lblRemarks_1", fraSplitter[0] is
 // "fraSplitter_0"). Controls are placed without Qt layouts: positions and
 // sizes are twips (widgets/twips.h), converted to pixels when placed.
-class frmMain final : public QMainWindow
+class frmMain final : public QMainWindow, public MainControls
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmMain)
@@ -51,26 +41,20 @@ public:
     explicit frmMain(QWidget *parent = nullptr);
     ~frmMain() override;
 
-    MainState &state() { return m_state; }
-    const MainState &state() const { return m_state; }
-
     // The client area: every control lies in it; W and H are its size.
     QWidget *client() const { return m_client; }
     double clientWidth() const;  // W in twips
     double clientHeight() const; // H in twips
 
-    // The visible record text box.
-    RecordTextBox *txtTarget() const;
-
     // The layout pass; does nothing while the window is minimised. Runs on
     // every size change of the client area.
     void Form_Resize();
-    void toggleTitleList();
-    void showInlineResults(bool open);
-    void placeBoxFrames();
+    void toggleTitleList() override;
+    void showInlineResults(bool open) override;
+    void placeBoxFrames() override;
     // The right end of the top row: the date label keeps its right edge when
     // its caption changes, and the find box and the type box follow it.
-    void placeDateLabel();
+    void placeDateLabel() override;
 
     // Mouse handlers with button and shift codes (widgets/mouseargs.h) and x, y in
     // twips relative to the splitter or the client area. The Qt events of the
@@ -84,37 +68,18 @@ public:
 
     // Called when the window is about to close; returning false keeps it open.
     // The record commands install the save question here.
-    void setCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
+    void setCloseGuard(std::function<bool()> guard) override { m_closeGuard = std::move(guard); }
     // Deletes the hand-over file; runs once, when the window closes.
     void Form_Unload();
     // The window has closed for good (Form_Unload has run).
-    bool isUnloaded() const { return m_unloaded; }
+    bool isUnloaded() const override { return m_unloaded; }
+    void whenUnloading(QObject *context, std::function<void()> step) override;
+    bool storePendingEdits() override;
 
-    // Controls (see the class comment for the naming of arrays).
-    QLabel *lblRemarks[2] = {};
-    QLineEdit *txtKey = nullptr;
-    QLineEdit *txtInline = nullptr;
-    QLabel *lblDate = nullptr;
-    QLineEdit *txtType = nullptr;
-    QListView *lstHeads = nullptr;
-    TitleListModel *lstHeadsModel = nullptr;
-    QFrame *fraSplitter[2] = {};
-    RecordTextBox *txtShowWrap = nullptr;
-    RecordTextBox *txtShowNoWrap = nullptr;
-    QListWidget *lstInLineSrch = nullptr;
-    ucStatus *ucStatusLeft = nullptr;
-    ucStatus *ucStatusRight = nullptr;
-    QCheckBox *chkSort = nullptr;
-    QListWidget *lstFontNames = nullptr;
-    QListWidget *lstFontSizes = nullptr;
+    // Controls (see the class comment for the naming of arrays); the ones the
+    // commands work on are the MainControls'.
     QLabel *lblStaticBorder[5] = {};
     EdgeShape *shpEdge[2] = {};
-
-    // Menu entries the layout touches. The menu tree adds them to the menu
-    // bar and fills the Data menu; here they exist so the window works alone.
-    QMenu *mnu_dbfPopUp = nullptr;
-    QAction *mnu_hidelst = nullptr;
-    QAction *mnu_top[12] = {};
 
 signals:
     // The window is closing for good: work under way (an import) stops.
@@ -139,7 +104,6 @@ private:
     void startCapture(int index);
     void endCapture();
 
-    MainState m_state;
     QWidget *m_client = nullptr;
     QRect m_placement; // the first placement, frame included, until it is fitted
     double m_dragAnchor[2] = {0, 0};

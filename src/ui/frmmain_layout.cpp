@@ -134,7 +134,7 @@ void frmMain::showInlineResults(bool open)
         }
     } else {
         lstInLineSrch->clear();
-        m_state.inlinePattern.clear();
+        state().inlinePattern.clear();
         if (!lstInLineSrch->isHidden()) {
             lstInLineSrch->hide();
             setTwLeft(split1, W - px);

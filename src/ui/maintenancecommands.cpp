@@ -1,12 +1,12 @@
 #include "ui/maintenancecommands.h"
 
 #include "browse/titlelist_ui.h"
-#include "editing/namedaction_ui.h"
 #include "startup/appstate.h"
 #include "startup/bilingual.h"
 #include "startup/connstring.h"
 #include "store/maintenance.h"
 #include "ui/frmmain.h"
+#include "widgets/namedaction.h"
 #include "widgets/prompt.h"
 #include "widgets/titlelistmodel.h"
 #include "widgets/ucstatus.h"

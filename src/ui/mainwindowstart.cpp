@@ -2,6 +2,7 @@
 
 #include "browse/titlelist_ui.h"
 #include "editing/recordio_ui.h"
+#include "editing/windowcommands_ui.h"
 #include "startup/appstate.h"
 #include "startup/commandline.h"
 #include "startup/settingskeys.h"
@@ -9,7 +10,6 @@
 #include "store/engine.h"
 #include "store/maintenance.h"
 #include "ui/frmmain.h"
-#include "ui/windowcommands.h"
 #include "widgets/prompt.h"
 #include "widgets/ucstatus.h"
 

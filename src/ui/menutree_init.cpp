@@ -4,13 +4,13 @@
 
 #include "browse/recorddisplay_ui.h"
 #include "browse/titlelist_ui.h"
+#include "editing/windowcommands_ui.h"
 #include "startup/settingskeys.h"
 #include "store/engine.h"
 #include "ui/databasecommands.h"
 #include "ui/frmmain.h"
 #include "ui/mainwindowstart.h"
 #include "ui/menutree.h"
-#include "ui/windowcommands.h"
 
 #include <QAction>
 #include <QListView>

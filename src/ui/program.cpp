@@ -3,6 +3,7 @@
 #include "ui/displaywiring.h"
 
 #include "editing/recordcommands_ui.h"
+#include "editing/windowcommands_ui.h"
 #include "startup/appstate.h"
 #include "startup/language.h"
 #include "startup/log.h"
@@ -17,7 +18,6 @@
 #include "ui/mainwindowstart.h"
 #include "ui/menutree_init.h"
 #include "ui/passwordprompt.h"
-#include "ui/windowcommands.h"
 
 #include <QApplication>
 

@@ -9,7 +9,7 @@ namespace zettors
 class RecordCommands;
 class RecordDisplay;
 class TitleList;
-class frmMain;
+class MainControls;
 
 // The main window's browsing and editing commands, built for one window and
 // connected to each other: the title list and search, the record display and
@@ -21,9 +21,9 @@ class WindowCommands final : public QObject
 
 public:
     // The window's commands, created on the first call.
-    static WindowCommands &attach(frmMain &window);
+    static WindowCommands &attach(MainControls &window);
 
-    frmMain &window() const { return m_window; }
+    MainControls &window() const { return m_window; }
     TitleList &titleList() const { return *m_titleList; }
     RecordDisplay &display() const { return *m_display; }
     RecordCommands &commands() const { return *m_commands; }
@@ -33,9 +33,9 @@ public:
     void fillMissingDigests();
 
 private:
-    explicit WindowCommands(frmMain &window);
+    explicit WindowCommands(MainControls &window);
 
-    frmMain &m_window;
+    MainControls &m_window;
     TitleList *m_titleList = nullptr;
     RecordDisplay *m_display = nullptr;
     RecordCommands *m_commands = nullptr;

@@ -1,4 +1,4 @@
-#include "editing/namedaction_ui.h"
+#include "widgets/namedaction.h"
 
 #include <QAction>
 #include <QMenu>

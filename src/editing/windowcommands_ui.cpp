@@ -1,25 +1,26 @@
-#include "ui/windowcommands.h"
+#include "editing/windowcommands_ui.h"
 
 #include "browse/recorddisplay_ui.h"
 #include "browse/titlelist_ui.h"
 #include "editing/recordcommands_ui.h"
 #include "startup/appstate.h"
 #include "store/maintenance.h"
-#include "ui/frmmain.h"
+#include "widgets/maincontrols.h"
 #include "widgets/titlelistmodel.h"
 #include "widgets/ucstatus.h"
 
 namespace zettors
 {
 
-WindowCommands &WindowCommands::attach(frmMain &window)
+WindowCommands &WindowCommands::attach(MainControls &window)
 {
-    if (auto *existing = window.findChild<WindowCommands *>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto *existing =
+            window.mainWindow->findChild<WindowCommands *>(QString(), Qt::FindDirectChildrenOnly))
         return *existing;
     return *new WindowCommands(window);
 }
 
-WindowCommands::WindowCommands(frmMain &window) : QObject(&window), m_window(window)
+WindowCommands::WindowCommands(MainControls &window) : QObject(window.mainWindow), m_window(window)
 {
     setObjectName(QStringLiteral("windowCommands"));
     m_titleList = new TitleList(window);
