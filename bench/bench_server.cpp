@@ -7,9 +7,12 @@
 // off, otherwise its default settings). Prints a table; asserts nothing.
 //
 //   bench_server [--records 100000] [--short-bodies] [--runs 5] [--files 10000] [--no-file]
+//                [--server "<connection string>"]
 //
 // --no-file leaves the notebook file's own search out (its index takes long
-// to build at ten million records); the copy still reads it.
+// to build at ten million records); the copy still reads it. --server uses
+// a running server's database instead of a private one; a table Memo there
+// that already holds the corpus's number of records is searched as it is.
 
 #include "common/corpus.h"
 #include "common/smallfiles.h"
@@ -188,6 +191,13 @@ void benchImport(int files, const QString &serverConn, QTemporaryDir &work)
     printImport("server", onServer);
 }
 
+qint64 serverRecords(const ConnectionState &conn)
+{
+    Connection db(conn.connString);
+    Statement count(db, QStringLiteral("SELECT count(*) FROM ") + quoteIdentifier(conn.table));
+    return count.next() ? count.integer(0) : -1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -199,6 +209,7 @@ int main(int argc, char **argv)
     params.records = 100000;
     int files = 10000;
     bool withFile = true;
+    QString serverConn;
     const QStringList args = application.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const bool hasValue = i + 1 < args.size();
@@ -212,7 +223,10 @@ int main(int argc, char **argv)
             params.maxBodyLength = 400;
         else if (args.at(i) == u"--no-file")
             withFile = false;
+        else if (args.at(i) == u"--server" && hasValue)
+            serverConn = args.at(++i);
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // No question may wait for an answer while the clock runs.
     ScriptedPrompt prompt;
     QTemporaryDir work;
@@ -220,9 +234,12 @@ int main(int argc, char **argv)
     app().programFolder = benchDataFolder();
 
     test::TestServer server;
-    if (!server.start()) {
-        std::fprintf(stderr, "no server: %s\n", qPrintable(server.error()));
-        return 1;
+    if (serverConn.isEmpty()) {
+        if (!server.start()) {
+            std::fprintf(stderr, "no server: %s\n", qPrintable(server.error()));
+            return 1;
+        }
+        serverConn = server.connString(QStringLiteral("bench"));
     }
     std::printf("== %d records (%s), server over its Unix socket, medians of %d runs\n",
                 params.records, params.maxBodyLength > 0 ? "titles and short bodies" : "full bodies",
@@ -240,19 +257,28 @@ int main(int argc, char **argv)
                 double(timer.elapsed()) / 1000);
 
     ConnectionState onServer;
-    onServer.connString = server.connString(QStringLiteral("bench"));
+    onServer.connString = serverConn;
     onServer.table = corpusTable();
-    timer.restart();
-    const CopyTableResult copied = copyTable(
-        {connStringFor(cached), corpusTable(), onServer.connString, onServer.table, false, 1000});
-    const double copySeconds = double(timer.elapsed()) / 1000;
-    if (copied.error.isError()) {
-        std::fprintf(stderr, "copy: %s\n", qPrintable(copied.error.description));
-        return 1;
+    if (serverRecords(onServer) == params.records) {
+        std::printf("the server's table %s holds the corpus already\n",
+                    qPrintable(onServer.table));
+    } else {
+        {
+            Connection db(onServer.connString);
+            db.exec(QStringLiteral("DROP TABLE IF EXISTS ") + quoteIdentifier(onServer.table));
+        }
+        timer.restart();
+        const CopyTableResult copied = copyTable({connStringFor(cached), corpusTable(),
+                                                  onServer.connString, onServer.table, false, 1000});
+        const double copySeconds = double(timer.elapsed()) / 1000;
+        if (copied.error.isError()) {
+            std::fprintf(stderr, "copy: %s\n", qPrintable(copied.error.description));
+            return 1;
+        }
+        std::printf("--copy-table notebook -> server: %lld records in %.2f s (%.0f records/s, "
+                    "indexes and statistics included)\n",
+                    qlonglong(copied.copied), copySeconds, double(copied.copied) / copySeconds);
     }
-    std::printf("--copy-table notebook -> server: %lld records in %.2f s (%.0f records/s, "
-                "indexes and statistics included)\n",
-                qlonglong(copied.copied), copySeconds, double(copied.copied) / copySeconds);
 
     Timings fileTimes;
     if (withFile) {
@@ -301,6 +327,7 @@ int main(int argc, char **argv)
 
     if (files > 0)
         benchImport(files, onServer.connString, work);
-    server.stop();
+    if (server.isRunning())
+        server.stop();
     return 0;
 }

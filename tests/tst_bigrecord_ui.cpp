@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTextDocument>
 
@@ -181,6 +182,39 @@ private slots:
         QCOMPARE(w.db().value(records.big, QStringLiteral("ZTDATE")).toString(),
                  QStringLiteral("2024-01-01 00:00:00"));
         QCOMPARE(w.db().count(), 2);
+    }
+
+    // A search while the record comes in: one that keeps it lets the load go
+    // on, one that drops it ends the load; either way its status text is the
+    // one that stays.
+    void searchMidLoad_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<bool>("keepsIt");
+        QTest::newRow("keeps the record") << QStringLiteral("Long") << true;
+        QTest::newRow("drops the record") << QStringLiteral("Short") << false;
+    }
+    void searchMidLoad()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(bool, keepsIt);
+        BrowseWindow w;
+        const TwoRecords records = addTwoRecords(w);
+        QVERIFY(w.open());
+        w.list().setCurrentItem(1);
+        QVERIFY(w.target()->isLoading());
+
+        w.window().txtKey->setText(keyword);
+        w.list().getRecSet();
+        const QString searched = w.status();
+        QVERIFY(!searched.startsWith(QStringLiteral("Loading")));
+        QCOMPARE(w.target()->isLoading(), keepsIt);
+        QVERIFY(waitUntilWhole(w.target()));
+        QCOMPARE(w.status(), searched);
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(w.state().currentRecordId(), keepsIt ? records.big : records.small);
+        QCOMPARE(w.target()->text(), keepsIt ? records.body : QStringLiteral("Short\r\nsmall body"));
+        QVERIFY(!w.state().modified);
     }
 
     void escapeStopsTheLoad()

@@ -106,13 +106,13 @@ private slots:
             // The new table got its indexes after the rows, and statistics.
             Connection db(serverConn);
             Statement indexes(db, "SELECT count(*) FILTER (WHERE indexdef LIKE '%gin_trgm_ops%'), "
-                                  "count(*) FILTER (WHERE indexdef LIKE '%INCLUDE (zthead)%') "
+                                  "count(*) FILTER (WHERE indexdef LIKE '%INCLUDE (zthead, ztlink)%') "
                                   "FROM pg_indexes WHERE tablename = 'moved'");
             QVERIFY(indexes.next());
             QCOMPARE(indexes.integer(0), qint64(3));
             QCOMPARE(indexes.integer(1), qint64(1));
-            Statement analysed(db, "SELECT last_analyze IS NOT NULL FROM pg_stat_user_tables "
-                                   "WHERE relname = 'moved'");
+            Statement analysed(db, "SELECT last_analyze IS NOT NULL AND last_vacuum IS NOT NULL "
+                                   "FROM pg_stat_user_tables WHERE relname = 'moved'");
             QVERIFY(analysed.next());
             QCOMPARE(analysed.text(0), QString("t"));
         }

@@ -89,7 +89,7 @@ private slots:
         const QString folder = env.portableFolder("prog");
         const QString program = folder + "/zettors";
         QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
-        constexpr int kFiles = 20000;
+        constexpr int kFiles = 30000;
         for (int i = 0; i < kFiles; ++i)
             test::writeTestFile(env.path(QStringLiteral("big/d%1/n%2.txt").arg(i / 500).arg(i)),
                                 "note number " + QByteArray::number(i));

@@ -93,6 +93,28 @@ private slots:
         QCOMPARE(likeToServerRegex(pattern), regex);
     }
 
+    // A pattern without letters or classes goes to the server's plain LIKE.
+    void plainLike_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("like");
+        QTest::newRow("chinese") << "%中文%"
+                                 << "%中文%";
+        QTest::newRow("digits, wildcards") << "_9%1.%"
+                                           << "_9%1.%";
+        QTest::newRow("escape character escaped") << "%\\%"
+                                                  << "%\\\\%";
+        QTest::newRow("a letter needs the expression") << "%中a%" << "";
+        QTest::newRow("a class needs the expression") << "%[1]%" << "";
+        QTest::newRow("kelvin sign has other forms") << "%K%" << "";
+    }
+    void plainLike()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, like);
+        QCOMPARE(likeToServerLike(pattern), like);
+    }
+
     // The same records in a notebook file and on the server, and a few
     // thousand random keywords: the result lists are identical.
     void sameResultsOnBothEngines()
@@ -126,7 +148,7 @@ private slots:
             QVERIFY(f.commit());
             QVERIFY(s.commit());
         }
-        int compared = 0, nonEmpty = 0;
+        int compared = 0, nonEmpty = 0, plain = 0;
         for (int i = 0; i < 2000; ++i) {
             TitleQuery q;
             q.columns =
@@ -146,11 +168,15 @@ private slots:
                                     .arg(onFile.rows.size())
                                     .arg(onServer.rows.size())));
             ++compared;
+            if (!likeToServerLike(likePattern(q.keyword)).isEmpty())
+                ++plain;
             if (!onFile.rows.isEmpty() && onFile.rows.size() < records)
                 ++nonEmpty;
         }
         // Most keywords select some rows but not all, so the lists say something.
         QVERIFY2(nonEmpty > compared / 3, qPrintable(QString::number(nonEmpty)));
+        // Both of the server's forms were compared.
+        QVERIFY2(plain > compared / 20 && plain < compared / 2, qPrintable(QString::number(plain)));
     }
 };
 

@@ -106,6 +106,7 @@ void RecordDisplay::loadStarted()
         return;
     m_watchingLoad = true;
     m_statusBeforeLoad = m_window.ucStatusLeft->Caption();
+    m_progressCaption.clear();
     // The window stays usable: the busy arrow, not the hourglass alone.
     QApplication::setOverrideCursor(Qt::BusyCursor);
     qApp->installEventFilter(this);
@@ -115,8 +116,13 @@ void RecordDisplay::loadProgress(int percent)
 {
     if (!m_watchingLoad || percent >= 100)
         return;
-    m_window.ucStatusLeft->setCaption(
-        L("Loading record... %1%", "正在载入记录... %1%").arg(percent));
+    ucStatus *status = m_window.ucStatusLeft;
+    // Another command spoke meanwhile (a search that kept the record): its
+    // text is the one that comes back at the end.
+    if (status->Caption() != m_progressCaption)
+        m_statusBeforeLoad = status->Caption();
+    m_progressCaption = L("Loading record... %1%", "正在载入记录... %1%").arg(percent);
+    status->setCaption(m_progressCaption);
 }
 
 void RecordDisplay::loadEnded(RecordTextBox *box, bool complete)
@@ -124,7 +130,8 @@ void RecordDisplay::loadEnded(RecordTextBox *box, bool complete)
     if (!m_watchingLoad)
         return;
     endLoadWatch();
-    m_window.ucStatusLeft->setCaption(m_statusBeforeLoad);
+    if (m_window.ucStatusLeft->Caption() == m_progressCaption)
+        m_window.ucStatusLeft->setCaption(m_statusBeforeLoad);
     // The keyword's places can be marked now that the whole text is there.
     if (complete && box == txtTarget() && m_window.state().showsStoredRecord())
         markKeywordHits(box, m_list.fullTextKeyword(), true);

@@ -75,8 +75,9 @@ constexpr char kPinnedColumn[] = "CASE WHEN coalesce(ZTTYPE, '') <> '' THEN 1 EL
 QString conditionOf(const TitleQuery &query, const Dialect &dialect)
 {
     QStringList terms;
+    const QString pattern = likePattern(query.keyword);
     for (const QString &column : query.columns)
-        terms.append(dialect.likeCondition(dialect.quoteColumn(column), 1));
+        terms.append(dialect.likeCondition(dialect.quoteColumn(column), 1, pattern));
     return terms.join(QStringLiteral(" OR "));
 }
 

@@ -60,12 +60,23 @@ bool openTarget(Connection &db, const QString &table, bool &created, EngineError
 
 // A server table's indexes, when it is new, and fresh statistics: the
 // planner judges the searches by them, and a bulk load leaves them stale.
+// The vacuum marks the pages all-visible, which index-only scans need.
 bool finishTarget(Connection &db, const QString &table, bool created, EngineError &error)
 {
     if (!db.isServer())
         return true;
-    if ((created && !ensureServerIndexes(db, table)) ||
-        !db.exec(QStringLiteral("ANALYZE %1").arg(quoteIdentifier(table)))) {
+    bool indexed = true;
+    if (created) {
+        // The trigram indexes build many times faster with room to sort in
+        // than with the server's default of 64 MB.
+        db.exec(QStringLiteral("SET maintenance_work_mem = '512MB'"));
+        indexed = ensureServerIndexes(db, table);
+        error = db.error();
+        db.exec(QStringLiteral("RESET maintenance_work_mem"));
+    }
+    if (!indexed)
+        return false;
+    if (!db.exec(QStringLiteral("VACUUM (ANALYZE) %1").arg(quoteIdentifier(table)))) {
         error = db.error();
         return false;
     }

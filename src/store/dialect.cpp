@@ -26,7 +26,8 @@ public:
                               "ZTTYPE TEXT, ZTDATE TEXT NOT NULL, ZTLINK TEXT, ZTMD5 VARCHAR(32)");
     }
     QString quoteColumn(const QString &name) const override { return quoteIdentifier(name); }
-    QString likeCondition(const QString &quotedColumn, int parameter) const override
+    QString likeCondition(const QString &quotedColumn, int parameter,
+                          const QString &) const override
     {
         return QStringLiteral("%1 LIKE ?%2").arg(quotedColumn, QString::number(parameter));
     }
@@ -72,13 +73,18 @@ public:
             plain = plain && ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_');
         return quoteIdentifier(plain ? name.toLower() : name);
     }
-    QString likeCondition(const QString &quotedColumn, int parameter) const override
+    QString likeCondition(const QString &quotedColumn, int parameter,
+                          const QString &pattern) const override
     {
-        return QStringLiteral("%1 ~ ?%2").arg(quotedColumn, QString::number(parameter));
+        const bool plain = !likeToServerLike(pattern).isEmpty();
+        return QStringLiteral("%1 %2 ?%3")
+            .arg(quotedColumn, plain ? QStringLiteral("LIKE") : QStringLiteral("~"),
+                 QString::number(parameter));
     }
     QString likeArgument(const QString &pattern) const override
     {
-        return likeToServerRegex(pattern);
+        const QString plain = likeToServerLike(pattern);
+        return plain.isEmpty() ? likeToServerRegex(pattern) : plain;
     }
     QString titleOrder(bool byTitle, bool oldestFirst) const override
     {

@@ -25,9 +25,10 @@ public:
     virtual QString textColumnType(int length) const;
     // A column name as it is written in a statement.
     virtual QString quoteColumn(const QString &name) const = 0;
-    // "column LIKE ?n" with the store's LIKE semantics; the parameter is
-    // likeArgument(pattern).
-    virtual QString likeCondition(const QString &quotedColumn, int parameter) const = 0;
+    // "column LIKE ?n" with the store's LIKE semantics for this pattern; the
+    // parameter is likeArgument(pattern).
+    virtual QString likeCondition(const QString &quotedColumn, int parameter,
+                                  const QString &pattern) const = 0;
     virtual QString likeArgument(const QString &pattern) const = 0;
     // The title list's order: pinned first, then (optionally) titles
     // alphabetically, then the date, then ID descending.

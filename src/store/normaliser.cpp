@@ -2,8 +2,13 @@
 
 #include "startup/textcodec.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zettors
 {
@@ -109,24 +114,44 @@ QString breakAddressLists(const QString &text)
 // reached in a left-to-right copy are exactly those the rules see. So: copy,
 // and at each CR take back the spaces, then the U+3000s, then the tabs at the
 // end of what was copied. Each character is taken back at most once.
+bool isBlankBeforeCr(char16_t c)
+{
+    return c == Space || c == IdeographicSpace || c == Tab;
+}
+
 QString trimBeforeCr(const QString &text)
 {
     const char16_t *src = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype n = text.size();
+    // Most texts have no blank before any CR; they stay as they are, without
+    // a copy. The CRs are found with the vectorised search.
+    const QStringView view(text);
+    qsizetype cr = view.indexOf(u'\r');
+    while (cr >= 0 && (cr == 0 || !isBlankBeforeCr(src[cr - 1])))
+        cr = view.indexOf(u'\r', cr + 1);
+    if (cr < 0)
+        return text;
     QString out(n, Qt::Uninitialized);
     char16_t *dst = reinterpret_cast<char16_t *>(out.data());
     qsizetype len = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = src[i];
-        if (c == Cr) {
-            while (len > 0 && dst[len - 1] == Space)
-                --len;
-            while (len > 0 && dst[len - 1] == IdeographicSpace)
-                --len;
-            while (len > 0 && dst[len - 1] == Tab)
-                --len;
-        }
-        dst[len++] = c;
+    qsizetype i = 0;
+    while (i < n) {
+        // Everything up to the next CR goes over as it is.
+        const qsizetype next = view.indexOf(u'\r', i);
+        const qsizetype runEnd = next < 0 ? n : next;
+        std::copy(src + i, src + runEnd, dst + len);
+        len += runEnd - i;
+        i = runEnd;
+        if (i == n)
+            break;
+        while (len > 0 && dst[len - 1] == Space)
+            --len;
+        while (len > 0 && dst[len - 1] == IdeographicSpace)
+            --len;
+        while (len > 0 && dst[len - 1] == Tab)
+            --len;
+        dst[len++] = Cr;
+        ++i;
     }
     out.truncate(len);
     return out;
@@ -195,6 +220,18 @@ public:
             m_dst[m_len++] = c;
     }
 
+    // The same as put() for each of `count` characters that are neither
+    // spaces nor removed katakana (nor line breaks): after the first, there
+    // is nothing left to flush.
+    void putPlain(const char16_t *run, qsizetype count)
+    {
+        flushSpaces();
+        flushBreaks();
+        m_started = true;
+        std::copy(run, run + count, m_dst + m_len);
+        m_len += count;
+    }
+
     void lineBreak()
     {
         flushSpaces();
@@ -247,17 +284,46 @@ private:
 // each LF, and after that the U+3000s right after it. Rules 5 and 6 touch
 // nothing but CRs and LFs, so the characters after an LF in their result are
 // the characters after the CRs and LFs just read.
+// The CRs and LFs of a text, eight code units at a time where the processor
+// can: this sizes the output of a text of a hundred megabytes.
+qsizetype countBreakCharacters(const char16_t *src, qsizetype n)
+{
+    qsizetype count = 0;
+    qsizetype k = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(short(Cr));
+    const __m128i lf = _mm_set1_epi16(short(Lf));
+    for (; k + 8 <= n; k += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + k));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf));
+        // Two mask bits per code unit.
+        count += __builtin_popcount(unsigned(_mm_movemask_epi8(hits))) / 2;
+    }
+#endif
+    for (; k < n; ++k)
+        count += (src[k] == Cr) | (src[k] == Lf);
+    return count;
+}
+
 QString breakAndSqueeze(const QString &text)
 {
     const char16_t *src = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype n = text.size();
-    qsizetype breakCharacters = 0;
-    for (qsizetype k = 0; k < n; ++k)
-        breakCharacters += (src[k] == Cr) | (src[k] == Lf);
-    LineEmitter out(n + breakCharacters);
+    LineEmitter out(n + countBreakCharacters(src, n));
     qsizetype i = 0;
+    const auto isPlain = [](char16_t c) {
+        return c != Cr && c != Lf && c != Space && !isRemovedKatakana(c);
+    };
     while (i < n) {
         const char16_t c = src[i];
+        if (isPlain(c)) {
+            qsizetype j = i + 1;
+            while (j < n && isPlain(src[j]))
+                ++j;
+            out.putPlain(src + i, j - i);
+            i = j;
+            continue;
+        }
         if (c != Cr && c != Lf) {
             out.put(c);
             ++i;

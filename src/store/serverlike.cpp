@@ -148,4 +148,34 @@ QString likeToServerRegex(const QString &pattern)
     return regex.isEmpty() ? QStringLiteral(".*") : regex;
 }
 
+QString likeToServerLike(const QString &pattern)
+{
+    const QByteArray utf8 = pattern.toUtf8();
+    const LikePattern compiled(std::string_view(utf8.constData(), size_t(utf8.size())));
+    QString like;
+    for (const LikePattern::Piece &piece : compiled.pieces()) {
+        switch (piece.kind) {
+        case LikePattern::Piece::AnyRun:
+            like += QLatin1Char('%');
+            break;
+        case LikePattern::Piece::AnyOne:
+            like += QLatin1Char('_');
+            break;
+        case LikePattern::Piece::Literal: {
+            const Ranges forms = expand({{piece.ch, piece.ch}});
+            if (forms.size() != 1 || forms.front().first != forms.front().second)
+                return {};
+            if (piece.ch == U'\\' || piece.ch == U'%' || piece.ch == U'_')
+                like += QLatin1Char('\\');
+            const char32_t ch = piece.ch;
+            like += QString::fromUcs4(&ch, 1);
+            break;
+        }
+        case LikePattern::Piece::Class:
+            return {};
+        }
+    }
+    return like;
+}
+
 } // namespace zettors

@@ -12,4 +12,11 @@ namespace zettors
 // on the server's locale, and classes keep their meaning. Served by pg_trgm.
 QString likeToServerRegex(const QString &pattern);
 
+// The same pattern for the server's case-sensitive LIKE (with '\\' as its
+// escape), when no character of it has another form under the folding and it
+// holds no class: digits, punctuation, Chinese. The server's LIKE reads text
+// several times faster than its regular expressions, and pg_trgm serves both.
+// Empty when the pattern needs the regular expression.
+QString likeToServerLike(const QString &pattern);
+
 } // namespace zettors

@@ -116,9 +116,12 @@ bool ensureServerIndexes(Connection &db, const QString &table)
     const QString name = quoteIdentifier(table);
     if (has("ZTTYPE") && has("ZTDATE") && has("ZTHEAD") &&
         !indexed(QStringLiteral("(zttype COLLATE \"C\" DESC NULLS LAST, ztdate DESC"))) {
+        // The title and link ride along: a titles-only search reads the
+        // index alone (an index-only scan where the table is vacuumed).
+        const QString link = has("ZTLINK") ? QStringLiteral(", ZTLINK") : QString();
         if (!db.exec(QStringLiteral("CREATE INDEX ON %1 (ZTTYPE COLLATE \"C\" DESC NULLS LAST, "
-                                    "ZTDATE DESC, ID DESC) INCLUDE (ZTHEAD)")
-                         .arg(name)))
+                                    "ZTDATE DESC, ID DESC) INCLUDE (ZTHEAD%2)")
+                         .arg(name, link)))
             return false;
     }
     if (has("ZTMD5") && has("ZTDATE") && !indexed(QStringLiteral("(ztmd5, ztdate"))) {
