@@ -326,6 +326,34 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(w.state().currentRecordId(), records.big);
     }
+
+    // Switching the wrap of a long edited text moves it piecewise too: the
+    // edits stay flagged, and a save before the last slice is in stores all
+    // of the text, not the part shown.
+    void wordWrapOfALongEditKeepsTheEdit()
+    {
+        BrowseWindow w;
+        const qint32 small =
+            w.db().addRow(QStringLiteral("Short"), QStringLiteral("Short\r\nsmall body"));
+        QVERIFY(w.open());
+        const QString body = longBody();
+        w.target()->setBoxText(body);
+        QVERIFY(w.state().modified);
+
+        w.commands().mnu_chkwrap_Click();
+        RecordTextBox *box = w.target();
+        QVERIFY(box->isLoading());
+        QVERIFY(w.state().modified);
+        QVERIFY(w.window().mnu_top[3]->isEnabled());
+        QVERIFY(box->document()->characterCount() < body.size());
+        w.commands().mnu_sqlman_Click(3);
+        QVERIFY(!w.state().modified);
+        QCOMPARE(w.db().value(small, QStringLiteral("ZTTEXT")).toString(), body);
+
+        QVERIFY(waitUntilWhole(box));
+        QCOMPARE(box->text(), body);
+        QVERIFY(!w.state().modified);
+    }
 };
 
 QTEST_MAIN(TestBigRecord)

@@ -195,9 +195,11 @@ void RecordDisplay::lstHeads_Click()
         }
     }
     // The question may have changed what is current; ask the list again. A
-    // record whose load was stopped part-way is shown again, all of it.
+    // record whose load was stopped part-way is shown again, all of it,
+    // unless it holds edits (after a wrap switch), which a reload would drop.
     const qint32 currentId = m_list.listItemId(-1);
-    const bool stoppedPart = txtTarget()->isPartial() && !txtTarget()->isLoading();
+    const bool stoppedPart =
+        txtTarget()->isPartial() && !txtTarget()->isLoading() && !state.modified;
     if ((currentId != m_list.currentRecordId() || stoppedPart) && m_list.currentIndex() >= 0) {
         showRecord(currentId);
         m_window.showInlineResults(false);
