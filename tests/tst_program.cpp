@@ -126,11 +126,15 @@ private slots:
         second.start(program, {"/add", "the link"});
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitCode(), 0);
-        // The hand-over came while the import was still going.
-        QVERIFY(!texts(database).contains("note number " + QString::number(kFiles - 1)));
 
         QTRY_COMPARE_WITH_TIMEOUT(texts(database).size(), kFiles + 1, 60000);
         QCOMPARE(texts(database).value(snippet), QStringLiteral("the link"));
+        // The hand-over came while the import was still going: imported
+        // records follow it. (The folder is read in the file system's order,
+        // so no one note is known to come last.)
+        const QList<qint64> ids = recordIds(database, snippet);
+        QCOMPARE(ids.size(), 2);
+        QVERIFY2(ids[0] < ids[1], "the import ended before the hand-over was stored");
         QCOMPARE(first.state(), QProcess::Running);
 
         first.terminate();
@@ -165,6 +169,23 @@ private:
                 db, QStringLiteral("SELECT ZTTEXT, ZTLINK FROM %1").arg(quoteIdentifier(table)));
             while (rows.next())
                 result.insert(rows.text(0), rows.text(1));
+        }
+        return result;
+    }
+
+    // The ID of the record whose text is `text`, then the highest ID of all.
+    static QList<qint64> recordIds(const QString &database, const QString &text)
+    {
+        Connection db(QStringLiteral("Provider=SQLite;Data Source=") + database);
+        QList<qint64> result;
+        for (const QString &table : tables(db)) {
+            Statement rows(db,
+                           QStringLiteral("SELECT (SELECT ID FROM %1 WHERE ZTTEXT = ?), "
+                                          "(SELECT MAX(ID) FROM %1)")
+                               .arg(quoteIdentifier(table)),
+                           {text});
+            if (rows.next())
+                result << rows.integer(0) << rows.integer(1);
         }
         return result;
     }
