@@ -101,15 +101,9 @@ private slots:
             xserver.environment(QProcessEnvironment::systemEnvironment());
         environment.insert(kRunProgram, "1");
 
-        QProcess first;
-        first.setProcessEnvironment(environment);
-        first.start(program, {"/import", env.path("big")});
-        QVERIFY(first.waitForStarted());
-        const QString database = folder + "/Zettors.mdb";
-        // Under way once its first slice is stored.
-        QTRY_VERIFY_WITH_TIMEOUT(!texts(database).isEmpty(), 30000);
-
-        // Text on the X clipboard, served by xclip until it is ended.
+        // Text on the X clipboard, served by xclip until it is ended; ready
+        // before the import starts, so that only the second start itself
+        // has to fit into the import's time.
         const QString snippet = QStringLiteral("snippet handed over during the import");
         QProcess clipboard;
         clipboard.setProcessEnvironment(environment);
@@ -118,6 +112,14 @@ private slots:
         clipboard.write(snippet.toUtf8());
         clipboard.closeWriteChannel();
         QTRY_COMPARE_WITH_TIMEOUT(clipboardText(environment), snippet, 10000);
+
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.start(program, {"/import", env.path("big")});
+        QVERIFY(first.waitForStarted());
+        const QString database = folder + "/Zettors.mdb";
+        // Under way once its first slice is stored.
+        QTRY_VERIFY_WITH_TIMEOUT(!texts(database).isEmpty(), 30000);
 
         QProcess second;
         second.setProcessEnvironment(environment);

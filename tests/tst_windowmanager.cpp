@@ -126,10 +126,7 @@ private:
     }
     QString activeWindow() const { return m_x->output("xdotool", {"getactivewindow"}); }
 
-    void key(const QString &keys) const
-    {
-        QVERIFY(m_x->tool("xdotool", {"key", keys}));
-    }
+    void key(const QString &keys) const { QVERIFY(m_x->tool("xdotool", {"key", keys})); }
     void type(const QString &text) const
     {
         QVERIFY(m_x->tool("xdotool", {"type", "--delay", "20", text}));
