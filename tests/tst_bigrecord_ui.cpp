@@ -2,8 +2,8 @@
 // the window usable meanwhile. Until all of it is in, nothing can edit it and
 // nothing can store it; leaving it or pressing Esc stops the rest safely.
 
-#include "browsewindow.h"
 #include "browse/recorddisplay_ui.h"
+#include "browsewindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -83,6 +83,15 @@ private:
     ucStatus *m_status;
 };
 
+// The two records, the long one being shown: its load has begun.
+TwoRecords showLongRecord(BrowseWindow &w)
+{
+    const TwoRecords records = addTwoRecords(w);
+    if (w.open())
+        w.list().setCurrentItem(1);
+    return records;
+}
+
 bool waitUntilWhole(RecordTextBox *box)
 {
     return QTest::qWaitFor([box] { return !box->isPartial(); }, 30000);
@@ -159,9 +168,7 @@ private slots:
     void anotherRecordMidLoadShowsItAndStoresNothing()
     {
         BrowseWindow w;
-        const TwoRecords records = addTwoRecords(w);
-        QVERIFY(w.open());
-        w.list().setCurrentItem(1);
+        const TwoRecords records = showLongRecord(w);
         QVERIFY(w.target()->isLoading());
         QTest::keyClicks(w.target(), QStringLiteral("typed"));
 
@@ -199,9 +206,7 @@ private slots:
         QFETCH(QString, keyword);
         QFETCH(bool, keepsIt);
         BrowseWindow w;
-        const TwoRecords records = addTwoRecords(w);
-        QVERIFY(w.open());
-        w.list().setCurrentItem(1);
+        const TwoRecords records = showLongRecord(w);
         QVERIFY(w.target()->isLoading());
 
         w.window().txtKey->setText(keyword);
@@ -213,16 +218,15 @@ private slots:
         QCOMPARE(w.status(), searched);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(w.state().currentRecordId(), keepsIt ? records.big : records.small);
-        QCOMPARE(w.target()->text(), keepsIt ? records.body : QStringLiteral("Short\r\nsmall body"));
+        QCOMPARE(w.target()->text(),
+                 keepsIt ? records.body : QStringLiteral("Short\r\nsmall body"));
         QVERIFY(!w.state().modified);
     }
 
     void escapeStopsTheLoad()
     {
         BrowseWindow w;
-        const TwoRecords records = addTwoRecords(w);
-        QVERIFY(w.open());
-        w.list().setCurrentItem(1);
+        const TwoRecords records = showLongRecord(w);
         RecordTextBox *box = w.target();
         QVERIFY(box->isLoading());
         // Wherever the focus is.
@@ -310,9 +314,7 @@ private slots:
     void wordWrapMidLoadCarriesTheLoad()
     {
         BrowseWindow w;
-        const TwoRecords records = addTwoRecords(w);
-        QVERIFY(w.open());
-        w.list().setCurrentItem(1);
+        const TwoRecords records = showLongRecord(w);
         QVERIFY(w.target()->isLoading());
         w.commands().mnu_chkwrap_Click();
         RecordTextBox *box = w.target();

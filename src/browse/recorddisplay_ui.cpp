@@ -162,9 +162,9 @@ void RecordDisplay::endLoadWatch()
 
 bool RecordDisplay::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool escape = (event->type() == QEvent::ShortcutOverride ||
-                         event->type() == QEvent::KeyPress) &&
-                        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+    const bool escape =
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
     if (escape && m_watchingLoad) {
         // Esc goes to the load as a key press, not to a shortcut.
         event->accept();
