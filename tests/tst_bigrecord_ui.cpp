@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTextDocument>
@@ -253,8 +254,15 @@ private slots:
         QVERIFY(w.commands().Form_QueryUnload());
         QVERIFY(w.questions().isEmpty());
 
-        // A click on its title shows all of it.
+        // A click on its title shows all of it; Esc in another window is
+        // that window's own.
+        QDialog other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
         w.list().setCurrentItem(1);
+        QVERIFY(box->isLoading());
+        QTest::keyClick(&other, Qt::Key_Escape);
+        QVERIFY(!other.isVisible());
         QVERIFY(box->isLoading());
         QVERIFY(waitUntilWhole(box));
         QCOMPARE(box->text(), records.body);

@@ -165,7 +165,9 @@ bool RecordDisplay::eventFilter(QObject *watched, QEvent *event)
     const bool escape =
         (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
-    if (escape && m_watchingLoad) {
+    // Only the main window's Esc: a message box asked meanwhile keeps its own.
+    const auto *widget = qobject_cast<QWidget *>(watched);
+    if (escape && m_watchingLoad && widget && widget->window() == m_window.mainWindow) {
         // Esc goes to the load as a key press, not to a shortcut.
         event->accept();
         if (event->type() == QEvent::KeyPress)
