@@ -254,6 +254,15 @@ private slots:
         QVERIFY(w.commands().Form_QueryUnload());
         QVERIFY(w.questions().isEmpty());
 
+        // Another record shown instead: the note about the part goes with it.
+        w.list().setCurrentItem(0);
+        QVERIFY(!box->isPartial());
+        QVERIFY(!w.status().startsWith(QStringLiteral("Loading")));
+        w.list().setCurrentItem(1);
+        QVERIFY(box->isLoading());
+        QTest::keyClick(w.window().lstHeads, Qt::Key_Escape);
+        QVERIFY(box->isPartial() && !box->isLoading());
+
         // A click on its title shows all of it; Esc in another window is
         // that window's own.
         QDialog other;
