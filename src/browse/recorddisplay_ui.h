@@ -64,7 +64,9 @@ private:
     // text from before comes back when the load is complete.
     bool m_watchingLoad = false;
     QString m_statusBeforeLoad;
-    QString m_progressCaption; // the last progress text shown
+    // The last text the load put into the status pane: its progress, or
+    // that it stopped.
+    QString m_progressCaption;
 };
 
 // The text the pane shows for a record: the title, an empty line and the text
