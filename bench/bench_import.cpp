@@ -70,10 +70,7 @@ void writeOfficeTree(const QString &root, int documents, int workbooks)
     }
 }
 
-struct Run {
-    FolderImportResult result;
-    double seconds = 0;
-};
+using Run = FolderImportRun;
 
 Run importOnce(const QString &tree, const QString &dbFolder)
 {
@@ -85,16 +82,7 @@ Run importOnce(const QString &tree, const QString &dbFolder)
     conn.connString = connStringFor(created.path);
     conn.table = created.table;
     conn.dbFolder = dbFolder;
-    Importer importer(conn, dbFolder + QStringLiteral("/bench.ini"), {});
-    Run run;
-    QElapsedTimer timer;
-    timer.start();
-    run.result = importer.importFolder(tree);
-    run.seconds = double(timer.nsecsElapsed()) / 1e9;
-    // The records are in and found by the search; the index catches up on
-    // its worker afterwards, which the next run must not share the cores with.
-    stopSearchIndexBuilds();
-    return run;
+    return runFolderImport(conn, tree, dbFolder + QStringLiteral("/bench.ini"));
 }
 
 void report(const char *label, const QList<Run> &runs)

@@ -53,21 +53,6 @@ namespace
 
 int g_runs = 5;
 
-struct Keyword {
-    const char *label;
-    QString text;
-};
-
-QList<Keyword> keywords()
-{
-    return {{"empty keyword", QString()},
-            {"rare word", QString::fromUtf8(CorpusWords::rare)},
-            {"common word", QString::fromUtf8(CorpusWords::common)},
-            {"two words", QString::fromUtf8(CorpusWords::first) + u' ' +
-                              QString::fromUtf8(CorpusWords::second)},
-            {"chinese word", QString::fromUtf8(CorpusWords::chinese)}};
-}
-
 struct Timing {
     int rows = -1;
     double windowMs = 0; // getRecSet and the first paint
@@ -77,7 +62,7 @@ struct Timing {
 // figure -> timing, per engine
 using Timings = std::map<QString, Timing>;
 
-QString figureName(bool fullText, const Keyword &keyword)
+QString figureName(bool fullText, const CorpusKeyword &keyword)
 {
     return QStringLiteral("getRecSet, %1, %2")
         .arg(fullText ? QStringLiteral("full text on") : QStringLiteral("titles only"),
@@ -101,7 +86,7 @@ Timings searchInWindow()
             const QSignalBlocker quiet(window.txtKey);
             list.mnu_AvailFields.at(2)->setChecked(fullText);
         }
-        for (const Keyword &keyword : keywords()) {
+        for (const CorpusKeyword &keyword : corpusKeywords()) {
             {
                 const QSignalBlocker quiet(window.txtKey);
                 window.txtKey->setText(keyword.text);
@@ -129,28 +114,11 @@ Timings searchInWindow()
     return timings;
 }
 
-struct ImportRun {
-    double seconds = 0;
-    FolderImportResult result;
-};
-
-ImportRun importInto(const ConnectionState &conn, const QString &tree, const QString &iniFolder)
-{
-    Importer importer(conn, iniFolder + QStringLiteral("/bench.ini"), {});
-    ImportRun run;
-    QElapsedTimer timer;
-    timer.start();
-    run.result = importer.importFolder(tree);
-    run.seconds = double(timer.nsecsElapsed()) / 1e9;
-    stopSearchIndexBuilds();
-    return run;
-}
-
-void printImport(const char *engine, QList<ImportRun> runs)
+void printImport(const char *engine, QList<FolderImportRun> runs)
 {
     std::sort(runs.begin(), runs.end(),
-              [](const ImportRun &a, const ImportRun &b) { return a.seconds < b.seconds; });
-    const ImportRun &m = runs.at(runs.size() / 2);
+              [](const FolderImportRun &a, const FolderImportRun &b) { return a.seconds < b.seconds; });
+    const FolderImportRun &m = runs.at(runs.size() / 2);
     const double total = double(m.result.totalNs);
     std::printf("folder import, %-6s %6d files %6d records %5d duplicates %8.3f s %8.0f files/s  "
                 "(inserts+commit %4.1f%%, duplicate removal %4.1f%%)\n",
@@ -163,7 +131,7 @@ void benchImport(int files, const QString &serverConn, QTemporaryDir &work)
 {
     const QString tree = work.filePath(QStringLiteral("smallfiles"));
     writeSmallFileTree(tree, files);
-    QList<ImportRun> onFile, onServer;
+    QList<FolderImportRun> onFile, onServer;
     for (int run = 0; run < std::max(1, g_runs / 2); ++run) {
         const QString folder = work.filePath(QStringLiteral("importdb"));
         QDir(folder).removeRecursively();
@@ -174,7 +142,7 @@ void benchImport(int files, const QString &serverConn, QTemporaryDir &work)
         file.connString = connStringFor(created.path);
         file.table = created.table;
         file.dbFolder = folder;
-        onFile.append(importInto(file, tree, folder));
+        onFile.append(runFolderImport(file, tree, folder + QStringLiteral("/bench.ini")));
 
         ConnectionState server;
         server.connString = serverConn;
@@ -185,7 +153,7 @@ void benchImport(int files, const QString &serverConn, QTemporaryDir &work)
             db.exec(QStringLiteral("DROP TABLE IF EXISTS imported"));
             ensureSnippetTable(db, server.table);
         }
-        onServer.append(importInto(server, tree, folder));
+        onServer.append(runFolderImport(server, tree, folder + QStringLiteral("/bench.ini")));
     }
     printImport("file", onFile);
     printImport("server", onServer);
@@ -307,7 +275,7 @@ int main(int argc, char **argv)
                 "server store", "notes");
     std::printf("%s\n", QByteArray(110, '-').constData());
     for (bool fullText : {true, false}) {
-        for (const Keyword &keyword : keywords()) {
+        for (const CorpusKeyword &keyword : corpusKeywords()) {
             const QString name = figureName(fullText, keyword);
             const Timing &s = serverTimes.count(name) ? serverTimes.at(name) : Timing{};
             const bool hasFile = fileTimes.count(name) > 0;

@@ -59,21 +59,6 @@ void printRow(int records, const QString &figure, double ms, double reference, c
 // durable on disk before the next.
 constexpr char kDurableWrites[] = "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL";
 
-struct Keyword {
-    const char *label;
-    QString text; // as typed in the search box
-};
-
-QList<Keyword> keywords()
-{
-    return {{"empty keyword", QString()},
-            {"rare word", QString::fromUtf8(CorpusWords::rare)},
-            {"common word", QString::fromUtf8(CorpusWords::common)},
-            {"two words", QString::fromUtf8(CorpusWords::first) + QLatin1Char(' ') +
-                              QString::fromUtf8(CorpusWords::second)},
-            {"chinese word", QString::fromUtf8(CorpusWords::chinese)}};
-}
-
 struct SearchedText {
     QString title, body, link;
 };
@@ -133,7 +118,7 @@ void benchTitleQuery(int records, const QString &path)
         return;
     }
     const QList<SearchedText> texts = loadSearchedText(builtin.handle(), table);
-    for (const Keyword &keyword : keywords()) {
+    for (const CorpusKeyword &keyword : corpusKeywords()) {
         TitleQuery full;
         full.columns = {QStringLiteral("ZTHEAD"), QStringLiteral("ZTTEXT"),
                         QStringLiteral("ZTLINK")};

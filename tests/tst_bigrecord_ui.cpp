@@ -2,11 +2,12 @@
 // the window usable meanwhile. Until all of it is in, nothing can edit it and
 // nothing can store it; leaving it or pressing Esc stops the rest safely.
 
-#include "browsewindow.h"
 #include "browse/recorddisplay_ui.h"
+#include "browsewindow.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTextDocument>
@@ -82,6 +83,15 @@ protected:
 private:
     ucStatus *m_status;
 };
+
+// The two records, the long one being shown: its load has begun.
+TwoRecords showLongRecord(BrowseWindow &w)
+{
+    const TwoRecords records = addTwoRecords(w);
+    if (w.open())
+        w.list().setCurrentItem(1);
+    return records;
+}
 
 bool waitUntilWhole(RecordTextBox *box)
 {
@@ -159,9 +169,7 @@ private slots:
     void anotherRecordMidLoadShowsItAndStoresNothing()
     {
         BrowseWindow w;
-        const TwoRecords records = addTwoRecords(w);
-        QVERIFY(w.open());
-        w.list().setCurrentItem(1);
+        const TwoRecords records = showLongRecord(w);
         QVERIFY(w.target()->isLoading());
         QTest::keyClicks(w.target(), QStringLiteral("typed"));
 
@@ -199,9 +207,7 @@ private slots:
         QFETCH(QString, keyword);
         QFETCH(bool, keepsIt);
         BrowseWindow w;
-        const TwoRecords records = addTwoRecords(w);
-        QVERIFY(w.open());
-        w.list().setCurrentItem(1);
+        const TwoRecords records = showLongRecord(w);
         QVERIFY(w.target()->isLoading());
 
         w.window().txtKey->setText(keyword);
@@ -213,16 +219,15 @@ private slots:
         QCOMPARE(w.status(), searched);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(w.state().currentRecordId(), keepsIt ? records.big : records.small);
-        QCOMPARE(w.target()->text(), keepsIt ? records.body : QStringLiteral("Short\r\nsmall body"));
+        QCOMPARE(w.target()->text(),
+                 keepsIt ? records.body : QStringLiteral("Short\r\nsmall body"));
         QVERIFY(!w.state().modified);
     }
 
     void escapeStopsTheLoad()
     {
         BrowseWindow w;
-        const TwoRecords records = addTwoRecords(w);
-        QVERIFY(w.open());
-        w.list().setCurrentItem(1);
+        const TwoRecords records = showLongRecord(w);
         RecordTextBox *box = w.target();
         QVERIFY(box->isLoading());
         // Wherever the focus is.
@@ -249,8 +254,24 @@ private slots:
         QVERIFY(w.commands().Form_QueryUnload());
         QVERIFY(w.questions().isEmpty());
 
-        // A click on its title shows all of it.
+        // Another record shown instead: the note about the part goes with it.
+        w.list().setCurrentItem(0);
+        QVERIFY(!box->isPartial());
+        QVERIFY(!w.status().startsWith(QStringLiteral("Loading")));
         w.list().setCurrentItem(1);
+        QVERIFY(box->isLoading());
+        QTest::keyClick(w.window().lstHeads, Qt::Key_Escape);
+        QVERIFY(box->isPartial() && !box->isLoading());
+
+        // A click on its title shows all of it; Esc in another window is
+        // that window's own.
+        QDialog other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        w.list().setCurrentItem(1);
+        QVERIFY(box->isLoading());
+        QTest::keyClick(&other, Qt::Key_Escape);
+        QVERIFY(!other.isVisible());
         QVERIFY(box->isLoading());
         QVERIFY(waitUntilWhole(box));
         QCOMPARE(box->text(), records.body);
@@ -310,9 +331,7 @@ private slots:
     void wordWrapMidLoadCarriesTheLoad()
     {
         BrowseWindow w;
-        const TwoRecords records = addTwoRecords(w);
-        QVERIFY(w.open());
-        w.list().setCurrentItem(1);
+        const TwoRecords records = showLongRecord(w);
         QVERIFY(w.target()->isLoading());
         w.commands().mnu_chkwrap_Click();
         RecordTextBox *box = w.target();
@@ -325,6 +344,34 @@ private slots:
         QVERIFY(!w.state().modified);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(w.state().currentRecordId(), records.big);
+    }
+
+    // Switching the wrap of a long edited text moves it piecewise too: the
+    // edits stay flagged, and a save before the last slice is in stores all
+    // of the text, not the part shown.
+    void wordWrapOfALongEditKeepsTheEdit()
+    {
+        BrowseWindow w;
+        const qint32 small =
+            w.db().addRow(QStringLiteral("Short"), QStringLiteral("Short\r\nsmall body"));
+        QVERIFY(w.open());
+        const QString body = longBody();
+        w.target()->setBoxText(body);
+        QVERIFY(w.state().modified);
+
+        w.commands().mnu_chkwrap_Click();
+        RecordTextBox *box = w.target();
+        QVERIFY(box->isLoading());
+        QVERIFY(w.state().modified);
+        QVERIFY(w.window().mnu_top[3]->isEnabled());
+        QVERIFY(box->document()->characterCount() < body.size());
+        w.commands().mnu_sqlman_Click(3);
+        QVERIFY(!w.state().modified);
+        QCOMPARE(w.db().value(small, QStringLiteral("ZTTEXT")).toString(), body);
+
+        QVERIFY(waitUntilWhole(box));
+        QCOMPARE(box->text(), body);
+        QVERIFY(!w.state().modified);
     }
 };
 

@@ -105,6 +105,39 @@ private slots:
         QCOMPARE(crlfPosition(box, 3), 4);
         QCOMPARE(boxPosition(box, 4), 3);
     }
+
+    // Cut into slices of any size, a text converts slice by slice exactly as
+    // it does whole: no CR LF pair and no surrogate pair is ever split, and
+    // every slice ends after a line break where the slice holds one.
+    void slicesConvertLikeTheWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("crlf lines") << QStringLiteral("one\r\ntwo\r\n\r\nthree\r\n");
+        QTest::newRow("lone breaks") << QStringLiteral("a\rb\nc\r\r\n\n\rd");
+        QTest::newRow("one long line of pairs")
+            << QString(QStringLiteral("x\U0001F600")).repeated(40);
+        QTest::newRow("pairs and breaks")
+            << QString(QStringLiteral("\U0001F600\r\n中\r")).repeated(30);
+        QTest::newRow("box text") << QStringLiteral("line\nnext\n\nlast");
+    }
+    void slicesConvertLikeTheWhole()
+    {
+        QFETCH(QString, text);
+        for (qsizetype most = 2; most <= 40; ++most) {
+            QString pieces;
+            for (qsizetype from = 0; from < text.size();) {
+                const qsizetype end = sliceEnd(text, from, most);
+                QVERIFY(end > from);
+                QVERIFY(end - from <= most);
+                const QStringView slice = QStringView(text).sliced(from, end - from);
+                if (end < text.size() && slice.contains(u'\n'))
+                    QCOMPARE(slice.back(), QChar(u'\n'));
+                pieces += toBoxText(slice.toString());
+                from = end;
+            }
+            QCOMPARE(pieces, toBoxText(text));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCrlfText)

@@ -4,16 +4,14 @@
 // start with /add while the first one imports a large folder, in an X server
 // of the test's own (only there do two processes share a clipboard).
 //
-// The test executable doubles as the program: with ZETTORS_RUN_PROGRAM set it
-// runs the program's entry point instead of the tests. A copy of it in a
-// folder marked portable is a program whose files all lie beside it.
+// The test executable doubles as the program (support/programmain.h).
 
 #include "startup/connstring.h"
 #include "store/engine.h"
+#include "support/programmain.h"
 #include "support/testenvironment.h"
 #include "support/testfiles.h"
 #include "support/xserver.h"
-#include "ui/program.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,13 +22,6 @@
 
 using namespace zettors;
 
-namespace
-{
-
-constexpr char kRunProgram[] = "ZETTORS_RUN_PROGRAM";
-
-} // namespace
-
 class TestProgram : public QObject
 {
     Q_OBJECT
@@ -39,16 +30,15 @@ private slots:
     void firstStartImportsAndASecondStartHandsOver()
     {
         test::TestEnvironment env;
-        const QString folder = env.portableFolder("prog");
-        const QString program = folder + "/zettors";
-        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
-        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+        const QString program = test::portableProgramCopy(env);
+        QVERIFY(!program.isEmpty());
+        const QString folder = env.path("prog");
         test::writeTestFile(env.path("in/a.txt"), "alpha");
         test::writeTestFile(env.path("in/sub/b.txt"), "beta");
         test::writeTestFile(env.path("later/c.txt"), "gamma");
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(kRunProgram, "1");
+        environment.insert(test::kRunProgram, "1");
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.remove("XDG_ACTIVATION_TOKEN");
         environment.remove("DESKTOP_STARTUP_ID");
@@ -86,9 +76,9 @@ private slots:
     void addFromASecondStartDuringAFolderImport()
     {
         test::TestEnvironment env;
-        const QString folder = env.portableFolder("prog");
-        const QString program = folder + "/zettors";
-        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        const QString program = test::portableProgramCopy(env);
+        QVERIFY(!program.isEmpty());
+        const QString folder = env.path("prog");
         constexpr int kFiles = 30000;
         for (int i = 0; i < kFiles; ++i)
             test::writeTestFile(env.path(QStringLiteral("big/d%1/n%2.txt").arg(i / 500).arg(i)),
@@ -99,17 +89,11 @@ private slots:
         QVERIFY2(xserver.start(&error), qPrintable(error));
         QProcessEnvironment environment =
             xserver.environment(QProcessEnvironment::systemEnvironment());
-        environment.insert(kRunProgram, "1");
+        environment.insert(test::kRunProgram, "1");
 
-        QProcess first;
-        first.setProcessEnvironment(environment);
-        first.start(program, {"/import", env.path("big")});
-        QVERIFY(first.waitForStarted());
-        const QString database = folder + "/Zettors.mdb";
-        // Under way once its first slice is stored.
-        QTRY_VERIFY_WITH_TIMEOUT(!texts(database).isEmpty(), 30000);
-
-        // Text on the X clipboard, served by xclip until it is ended.
+        // Text on the X clipboard, served by xclip until it is ended; ready
+        // before the import starts, so that only the second start itself
+        // has to fit into the import's time.
         const QString snippet = QStringLiteral("snippet handed over during the import");
         QProcess clipboard;
         clipboard.setProcessEnvironment(environment);
@@ -119,16 +103,28 @@ private slots:
         clipboard.closeWriteChannel();
         QTRY_COMPARE_WITH_TIMEOUT(clipboardText(environment), snippet, 10000);
 
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.start(program, {"/import", env.path("big")});
+        QVERIFY(first.waitForStarted());
+        const QString database = folder + "/Zettors.mdb";
+        // Under way once its first slice is stored.
+        QTRY_VERIFY_WITH_TIMEOUT(!texts(database).isEmpty(), 30000);
+
         QProcess second;
         second.setProcessEnvironment(environment);
         second.start(program, {"/add", "the link"});
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitCode(), 0);
-        // The hand-over came while the import was still going.
-        QVERIFY(!texts(database).contains("note number " + QString::number(kFiles - 1)));
 
         QTRY_COMPARE_WITH_TIMEOUT(texts(database).size(), kFiles + 1, 60000);
         QCOMPARE(texts(database).value(snippet), QStringLiteral("the link"));
+        // The hand-over came while the import was still going: imported
+        // records follow it. (The folder is read in the file system's order,
+        // so no one note is known to come last.)
+        const QList<qint64> ids = recordIds(database, snippet);
+        QCOMPARE(ids.size(), 2);
+        QVERIFY2(ids[0] < ids[1], "the import ended before the hand-over was stored");
         QCOMPARE(first.state(), QProcess::Running);
 
         first.terminate();
@@ -167,6 +163,23 @@ private:
         return result;
     }
 
+    // The ID of the record whose text is `text`, then the highest ID of all.
+    static QList<qint64> recordIds(const QString &database, const QString &text)
+    {
+        Connection db(QStringLiteral("Provider=SQLite;Data Source=") + database);
+        QList<qint64> result;
+        for (const QString &table : tables(db)) {
+            Statement rows(db,
+                           QStringLiteral("SELECT (SELECT ID FROM %1 WHERE ZTTEXT = ?), "
+                                          "(SELECT MAX(ID) FROM %1)")
+                               .arg(quoteIdentifier(table)),
+                           {text});
+            if (rows.next())
+                result << rows.integer(0) << rows.integer(1);
+        }
+        return result;
+    }
+
     // Every record of the program's table as "title|link", ordered by title.
     static QStringList records(const QString &database)
     {
@@ -200,16 +213,6 @@ private:
     }
 };
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsSet(kRunProgram)) {
-        QApplication application(argc, argv);
-        return runProgram(application);
-    }
-    QApplication application(argc, argv);
-    TestProgram test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+ZETTORS_TEST_OR_PROGRAM_MAIN(TestProgram)
 
 #include "tst_program.moc"

@@ -1,5 +1,5 @@
-#include "support/testenvironment.h"
 #include "store/crlftext.h"
+#include "support/testenvironment.h"
 #include "widgets/recordtextbox.h"
 
 #include <QApplication>
@@ -195,7 +195,7 @@ private slots:
     void piecewiseLoad()
     {
         const QString whole = longText(3000000);
-        const QString expected = QString(whole).replace(QStringLiteral("\r\r"), QStringLiteral("\r\n\r\n"));
+        const QString expected = readBack(whole);
         RecordTextBox box(RecordTextBox::Wrap::Words);
         box.resize(400, 300);
         box.show();
@@ -257,7 +257,7 @@ private slots:
         QVERIFY(box.isPartial());
         QVERIFY(box.isReadOnly());
         QVERIFY(box.loadedPercent() < 100);
-        QCOMPARE(box.textLength(), int(QString(whole).replace(QStringLiteral("\r\r"), QStringLiteral("\r\n\r\n")).size()));
+        QCOMPARE(box.textLength(), int(readBack(whole).size()));
         QCOMPARE(ended.size(), 0);
 
         // Another text ends the part: not complete, and the box is whole and
@@ -294,6 +294,11 @@ private:
             text += line % 7 == 3 ? QStringLiteral("\r\r") : QStringLiteral("\r\n");
         }
         return text;
+    }
+    // longText as the box gives it back: its lone CRs as CR LF.
+    static QString readBack(const QString &longText)
+    {
+        return QString(longText).replace(QStringLiteral("\r\r"), QStringLiteral("\r\n\r\n"));
     }
 
     test::TestEnvironment m_env;

@@ -12,6 +12,7 @@
 #include "store/records.h"
 #include "store/serverengine.h"
 #include "store/tables.h"
+#include "support/collationtitles.h"
 #include "transfer/importer.h"
 
 #include <QDir>
@@ -60,6 +61,44 @@ class TestServerStore : public QObject
     Q_OBJECT
 private slots:
     void init() { app().chinese = false; }
+
+    // Order by Title: the file sorts by its own collation keys, the server
+    // with its ICU collation of the same rules; both list the same titles in
+    // the same order, ties broken by the date alike.
+    void titleOrderAgreesOnBothEngines_data()
+    {
+        QTest::addColumn<bool>("chinese");
+        QTest::newRow("English") << false;
+        QTest::newRow("Chinese") << true;
+    }
+    void titleOrderAgreesOnBothEngines()
+    {
+        QFETCH(bool, chinese);
+        app().chinese = chinese;
+        EngineStore file("file");
+        EngineStore server("server");
+        QVERIFY(file.ready());
+        QVERIFY(server.ready());
+        int minute = 0;
+        for (const QString &title : test::collationTitles(chinese ? 3 : 5, 400)) {
+            const QString date =
+                QStringLiteral("2024-01-01 00:%1:00").arg(minute++ % 3, 2, 10, QLatin1Char('0'));
+            QVERIFY(file.addRow(title, "", date) > 0);
+            QVERIFY(server.addRow(title, "", date) > 0);
+        }
+        const TitleQueryResult onFile = dbQuery(file.conn(), query("", true));
+        const TitleQueryResult onServer = dbQuery(server.conn(), query("", true));
+        QVERIFY2(!onFile.error.isError(), qPrintable(onFile.error.description));
+        QVERIFY2(!onServer.error.isError(), qPrintable(onServer.error.description));
+        QCOMPARE(onFile.rows.size(), 400);
+        QCOMPARE(titles(onServer), titles(onFile));
+        QList<qint32> fileIds, serverIds;
+        for (const TitleRow &row : onFile.rows)
+            fileIds.append(row.id);
+        for (const TitleRow &row : onServer.rows)
+            serverIds.append(row.id);
+        QCOMPARE(serverIds, fileIds);
+    }
 
     void records_data() { bothEngines(); }
     void records()

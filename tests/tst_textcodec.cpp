@@ -800,6 +800,7 @@ private slots:
         QTest::newRow("missing folder") << "no/such/folder.txt" << false << 1 << 1;
         QTest::newRow("folder") << "." << false << 1 << 1;
         QTest::newRow("empty path") << "" << false << 1 << 1;
+        QTest::newRow("symbolic link to a new file") << "link-to-new.txt" << false << 1 << 1;
     }
     void badWrites()
     {
@@ -808,11 +809,32 @@ private slots:
         QFETCH(int, encoding);
         QFETCH(int, defaultEncoding);
         const QString full = path.isEmpty() ? path : m_env.path(path);
+        if (path.startsWith(QLatin1String("link-to-new")))
+            QVERIFY(QFile::link(m_env.path("new.txt"), full));
         int enc = encoding;
         QVERIFY(!writeTextFile(full, u"text"_qs, append, enc, defaultEncoding, true));
         if (encoding != -1 || !append)
             QVERIFY(!QFile::exists(m_env.path("new.txt")));
         QFile::remove(m_env.path("new.txt"));
+        QFile::remove(m_env.path("link-to-new.txt"));
+    }
+
+    // A file written whole replaces nothing a link points at; appending to
+    // the log through a link the user made stays as it was.
+    void linkedTargets()
+    {
+        const QString target = m_env.path("target.txt");
+        const QString link = m_env.path("link.txt");
+        QVERIFY(putBytes(target, "kept"));
+        QVERIFY(QFile::link(target, link));
+        int encoding = 1;
+        QVERIFY(!writeTextFile(link, u"replaced"_qs, false, encoding, 1, false));
+        QCOMPARE(bytesOf(target), QByteArray("kept"));
+        encoding = 1;
+        QVERIFY(writeTextFile(link, u" and more"_qs, true, encoding, 1, false));
+        QCOMPARE(bytesOf(target), QByteArray("kept and more"));
+        QFile::remove(link);
+        QFile::remove(target);
     }
 };
 

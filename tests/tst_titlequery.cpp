@@ -3,9 +3,9 @@
 #include "snippetfixture.h"
 #include "startup/appstate.h"
 #include "store/sqlfunctions.h"
+#include "support/collationtitles.h"
 
 #include <QCollator>
-#include <QRandomGenerator>
 
 #include <QRegularExpression>
 #include <QTest>
@@ -315,19 +315,27 @@ private slots:
         QTest::addColumn<bool>("chinese");
         QTest::addColumn<QStringList>("given");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("English")
-            << false
-            << QStringList{"zebra", "Émile", "Apfelsine", "écrire", "Äpfel", "apfel", "", "Ecole",
-                           "e-mail", "10 items", "9 items"}
-            << QStringList{"",       "10 items", "9 items", "apfel", "Äpfel", "Apfelsine",
-                           "e-mail", "Ecole",    "écrire",  "Émile", "zebra"};
+        QTest::newRow("English") << false
+                                 << QStringList{"zebra",  "Émile",    "Apfelsine", "écrire",
+                                                "Äpfel",  "apfel",    "",          "Ecole",
+                                                "e-mail", "10 items", "9 items"}
+                                 << QStringList{"",       "10 items",  "9 items", "apfel",
+                                                "Äpfel",  "Apfelsine", "e-mail",  "Ecole",
+                                                "écrire", "Émile",     "zebra"};
         // The Chinese rules put Han characters before Latin letters.
-        QTest::newRow("Chinese by pinyin")
-            << true
-            << QStringList{QString::fromUtf8("中国"), QString::fromUtf8("上海"),
-                           QString::fromUtf8("阿里"), QString::fromUtf8("北京"), "Zebra", "apfel"}
-            << QStringList{QString::fromUtf8("阿里"), QString::fromUtf8("北京"),
-                           QString::fromUtf8("上海"), QString::fromUtf8("中国"), "apfel", "Zebra"};
+        QTest::newRow("Chinese by pinyin") << true
+                                           << QStringList{QString::fromUtf8("中国"),
+                                                          QString::fromUtf8("上海"),
+                                                          QString::fromUtf8("阿里"),
+                                                          QString::fromUtf8("北京"),
+                                                          "Zebra",
+                                                          "apfel"}
+                                           << QStringList{QString::fromUtf8("阿里"),
+                                                          QString::fromUtf8("北京"),
+                                                          QString::fromUtf8("上海"),
+                                                          QString::fromUtf8("中国"),
+                                                          "apfel",
+                                                          "Zebra"};
     }
     void titleOrderFollowsTheLanguage()
     {
@@ -349,9 +357,7 @@ private slots:
 
     // The query sorts by collation keys; the order is the one QCollator
     // gives (letter case ignored), ties broken by the date and then by ID,
-    // over titles made to be hard: case and accent variants, combining marks
-    // that normalise to a precomposed letter, ignorable characters,
-    // punctuation, digits, Han and Hangul, an invalid UTF-16 half.
+    // over titles made to be hard for a collation.
     void titleOrderIsTheCollatorOrder_data()
     {
         QTest::addColumn<bool>("chinese");
@@ -362,15 +368,6 @@ private slots:
     {
         QFETCH(bool, chinese);
         app().chinese = chinese;
-        const QStringList pieces = {
-            "a",     "A",     "b",      "e",      "E",      QString::fromUtf8("é"),
-            QString::fromUtf8("É"),     QString::fromUtf8("e\u0301"), QString::fromUtf8("ä"),
-            QString::fromUtf8("a\u0308"), "ae",   QString::fromUtf8("æ"), QString::fromUtf8("ß"),
-            "ss",    "-",     " ",      ".",      "'",      "1",      "2",      "10",
-            QString::fromUtf8("\u200b"), QString::fromUtf8("\u00ad"), QString::fromUtf8("中"),
-            QString::fromUtf8("国"), QString::fromUtf8("阿"), QString::fromUtf8("한"),
-            QString(QChar(0xD800)), QString::fromUtf8("ı"), QString::fromUtf8("İ")};
-        QRandomGenerator random(chinese ? 7 : 11);
         SnippetFixture db;
         struct Row {
             QString title;
@@ -378,12 +375,10 @@ private slots:
             qint32 id;
         };
         QList<Row> rows;
-        for (int i = 0; i < 600; ++i) {
-            QString title;
-            for (int n = int(random.bounded(5)); n > 0; --n)
-                title += pieces.at(int(random.bounded(pieces.size())));
-            const QString date = QStringLiteral("2024-01-01 00:%1:00").arg(random.bounded(3), 2,
-                                                                             10, QLatin1Char('0'));
+        int minute = 0;
+        for (const QString &title : test::collationTitles(chinese ? 7 : 11, 600)) {
+            const QString date =
+                QStringLiteral("2024-01-01 00:%1:00").arg(minute++ % 3, 2, 10, QLatin1Char('0'));
             rows.append({title, date, db.addRow(title, "", date)});
         }
         QCollator collator(titleCollationLocale());

@@ -6,14 +6,13 @@
 // typed next reach the record box. What reached it is read back from the
 // notebook after Save.
 //
-// The test executable doubles as the program: with ZETTORS_RUN_PROGRAM set it
-// runs the program's entry point instead of the tests.
+// The test executable doubles as the program (support/programmain.h).
 
 #include "startup/connstring.h"
 #include "store/engine.h"
+#include "support/programmain.h"
 #include "support/testenvironment.h"
 #include "support/xserver.h"
-#include "ui/program.h"
 
 #include <QApplication>
 #include <QFile>
@@ -27,7 +26,6 @@ using namespace zettors;
 namespace
 {
 
-constexpr char kRunProgram[] = "ZETTORS_RUN_PROGRAM";
 constexpr char kMainWindowName[] = "^Zettors - ";
 
 } // namespace
@@ -40,9 +38,9 @@ private slots:
     void placementAndFocusUnderAWindowManager()
     {
         test::TestEnvironment env;
-        const QString folder = env.portableFolder("prog");
-        const QString program = folder + "/zettors";
-        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        const QString program = test::portableProgramCopy(env);
+        QVERIFY(!program.isEmpty());
+        const QString folder = env.path("prog");
 
         test::TestXServer x(QSize(1280, 900));
         QString error;
@@ -51,7 +49,7 @@ private slots:
         m_x = &x;
 
         QProcessEnvironment environment = x.environment(QProcessEnvironment::systemEnvironment());
-        environment.insert(kRunProgram, "1");
+        environment.insert(test::kRunProgram, "1");
         QProcess zettors;
         zettors.setProcessEnvironment(environment);
         zettors.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -126,10 +124,7 @@ private:
     }
     QString activeWindow() const { return m_x->output("xdotool", {"getactivewindow"}); }
 
-    void key(const QString &keys) const
-    {
-        QVERIFY(m_x->tool("xdotool", {"key", keys}));
-    }
+    void key(const QString &keys) const { QVERIFY(m_x->tool("xdotool", {"key", keys})); }
     void type(const QString &text) const
     {
         QVERIFY(m_x->tool("xdotool", {"type", "--delay", "20", text}));
@@ -194,16 +189,6 @@ private:
     test::TestXServer *m_x = nullptr;
 };
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsSet(kRunProgram)) {
-        QApplication application(argc, argv);
-        return runProgram(application);
-    }
-    QApplication application(argc, argv);
-    TestWindowManager test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+ZETTORS_TEST_OR_PROGRAM_MAIN(TestWindowManager)
 
 #include "tst_windowmanager.moc"

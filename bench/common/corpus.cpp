@@ -227,6 +227,16 @@ QString storedDate(const QDateTime &dateTime)
 
 } // namespace
 
+QList<CorpusKeyword> corpusKeywords()
+{
+    return {{"empty keyword", QString()},
+            {"rare word", QString::fromUtf8(CorpusWords::rare)},
+            {"common word", QString::fromUtf8(CorpusWords::common)},
+            {"two words", QString::fromUtf8(CorpusWords::first) + QLatin1Char(' ') +
+                              QString::fromUtf8(CorpusWords::second)},
+            {"chinese word", QString::fromUtf8(CorpusWords::chinese)}};
+}
+
 QString CorpusParameters::key() const
 {
     const QString key = QStringLiteral("corpus-v%1-n%2-s%3-d%4-p%5-c%6")

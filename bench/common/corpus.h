@@ -4,6 +4,7 @@
 // the same records, byte for byte, on every machine. Generated files are kept
 // under <build>/bench-data/ named by their parameters, so reruns only copy.
 
+#include <QList>
 #include <QString>
 
 namespace zettors::bench
@@ -27,6 +28,13 @@ struct CorpusWords {
     static constexpr const char *second = "lantern"; // second of the two-word search
     static constexpr const char *chinese = "数据";   // in about half the Chinese bodies
 };
+
+// The store benchmark's searches, as typed in the search box.
+struct CorpusKeyword {
+    const char *label;
+    QString text;
+};
+QList<CorpusKeyword> corpusKeywords();
 
 inline const QString &corpusTable()
 {

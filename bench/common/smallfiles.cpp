@@ -1,6 +1,9 @@
 #include "common/smallfiles.h"
 
+#include "store/searchindexbuilder.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
 
@@ -50,6 +53,19 @@ void writeSmallFileTree(const QString &root, int files)
         bodies.append(text);
         writeBytes(QStringLiteral("%1/note%2.txt").arg(folder).arg(i), text.toUtf8());
     }
+}
+
+FolderImportRun runFolderImport(const ConnectionState &conn, const QString &tree,
+                                const QString &settingsFile)
+{
+    Importer importer(conn, settingsFile, {});
+    FolderImportRun run;
+    QElapsedTimer timer;
+    timer.start();
+    run.result = importer.importFolder(tree);
+    run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    stopSearchIndexBuilds();
+    return run;
 }
 
 } // namespace zettors::bench

@@ -14,8 +14,8 @@ class QMenu;
 namespace zettors
 {
 
-class RecordTextBox;
 class MainControls;
+class RecordTextBox;
 
 // Inline find in the main window: the find box txtInline and its keys, the
 // result pane lstInLineSrch, Find Inline, Find Previous and Find Next

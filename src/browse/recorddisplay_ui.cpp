@@ -127,11 +127,11 @@ void RecordDisplay::loadProgress(int percent)
 
 void RecordDisplay::loadEnded(RecordTextBox *box, bool complete)
 {
-    if (!m_watchingLoad)
-        return;
     endLoadWatch();
-    if (m_window.ucStatusLeft->Caption() == m_progressCaption)
+    // The load's last word (its progress, or that it stopped) goes with it.
+    if (!m_progressCaption.isEmpty() && m_window.ucStatusLeft->Caption() == m_progressCaption)
         m_window.ucStatusLeft->setCaption(m_statusBeforeLoad);
+    m_progressCaption.clear();
     // The keyword's places can be marked now that the whole text is there.
     if (complete && box == txtTarget() && m_window.state().showsStoredRecord())
         markKeywordHits(box, m_list.fullTextKeyword(), true);
@@ -144,11 +144,12 @@ void RecordDisplay::stopLoading()
     m_window.txtShowWrap->stopLoading();
     m_window.txtShowNoWrap->stopLoading();
     endLoadWatch();
-    m_window.ucStatusLeft->setCaption(
+    m_progressCaption =
         L("Loading stopped at %1%: the record is shown in part and cannot be edited; click "
           "its title to show all of it.",
           "载入在 %1% 处停止: 记录只显示了一部分, 不能编辑; 单击其标题可显示全文。")
-            .arg(percent));
+            .arg(percent);
+    m_window.ucStatusLeft->setCaption(m_progressCaption);
 }
 
 void RecordDisplay::endLoadWatch()
@@ -162,10 +163,12 @@ void RecordDisplay::endLoadWatch()
 
 bool RecordDisplay::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool escape = (event->type() == QEvent::ShortcutOverride ||
-                         event->type() == QEvent::KeyPress) &&
-                        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
-    if (escape && m_watchingLoad) {
+    const bool escape =
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+    // Only the main window's Esc: a message box asked meanwhile keeps its own.
+    const auto *widget = qobject_cast<QWidget *>(watched);
+    if (escape && m_watchingLoad && widget && widget->window() == m_window.mainWindow) {
         // Esc goes to the load as a key press, not to a shortcut.
         event->accept();
         if (event->type() == QEvent::KeyPress)
@@ -195,9 +198,11 @@ void RecordDisplay::lstHeads_Click()
         }
     }
     // The question may have changed what is current; ask the list again. A
-    // record whose load was stopped part-way is shown again, all of it.
+    // record whose load was stopped part-way is shown again, all of it,
+    // unless it holds edits (after a wrap switch), which a reload would drop.
     const qint32 currentId = m_list.listItemId(-1);
-    const bool stoppedPart = txtTarget()->isPartial() && !txtTarget()->isLoading();
+    const bool stoppedPart =
+        txtTarget()->isPartial() && !txtTarget()->isLoading() && !state.modified;
     if ((currentId != m_list.currentRecordId() || stoppedPart) && m_list.currentIndex() >= 0) {
         showRecord(currentId);
         m_window.showInlineResults(false);

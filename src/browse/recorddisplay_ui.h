@@ -9,9 +9,9 @@ class QAction;
 namespace zettors
 {
 
+class MainControls;
 class RecordTextBox;
 class TitleList;
-class MainControls;
 
 // Shows the record behind the title list's current item: its text in the
 // visible record box, its date and type, its source link in the right status
@@ -64,7 +64,9 @@ private:
     // text from before comes back when the load is complete.
     bool m_watchingLoad = false;
     QString m_statusBeforeLoad;
-    QString m_progressCaption; // the last progress text shown
+    // The last text the load put into the status pane: its progress, or
+    // that it stopped.
+    QString m_progressCaption;
 };
 
 // The text the pane shows for a record: the title, an empty line and the text

@@ -7,8 +7,8 @@ class QAction;
 namespace zettors
 {
 
-class TitleList;
 class MainControls;
+class TitleList;
 
 // The list popup's "Stick to Top" and "Unstick": both act on every selected
 // record and end with a fresh search; a failure goes to the left status pane

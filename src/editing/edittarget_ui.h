@@ -8,8 +8,8 @@ class QWidget;
 namespace zettors
 {
 
-class RecordTextBox;
 class MainControls;
+class RecordTextBox;
 
 // One of the window's text boxes as the edit commands see it: a one-line box
 // (txtKey, txtType, txtInline) or a record text box. The record boxes count in

@@ -314,9 +314,10 @@ void RecordCommands::switchWrap()
     // The displayed record ID lives in the window state, shared by both boxes.
     const int selStart = from->selStart();
     const int selLength = from->selLength();
-    if (from->isPartial()) {
-        // A record still coming in piecewise goes on coming into the other
-        // box; the hidden one lets its part go.
+    if (from->isPartial() || from->textLength() > RecordDisplay::kPiecewiseCharacters) {
+        // A long text goes into the other box piecewise, as showing it does;
+        // the hidden one lets its text go. Edits are kept: the box answers
+        // with the whole text, so a save meanwhile stores all of it.
         const QString whole = from->text();
         from->setBoxText(QString());
         to->loadBoxText(whole);

@@ -9,9 +9,9 @@ class QAction;
 namespace zettors
 {
 
+class MainControls;
 class RecordDisplay;
 class TitleList;
-class MainControls;
 
 // The editor pane's commands: Insert, Duplicate, Delete, Save and Refresh,
 // Paste New, the word-wrap switch, the question when the window closes, and

@@ -6,10 +6,10 @@
 namespace zettors
 {
 
+class MainControls;
 class RecordCommands;
 class RecordDisplay;
 class TitleList;
-class MainControls;
 
 // The main window's browsing and editing commands, built for one window and
 // connected to each other: the title list and search, the record display and

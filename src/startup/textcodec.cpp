@@ -334,8 +334,11 @@ bool writeFile(const QString &path, const QString &text, bool append, int &encod
                int defaultEncoding, bool writeMark)
 {
     // Appending goes through O_APPEND so that two running copies adding lines
-    // to the same log never overwrite each other's.
-    FileHandle file(openFile(path, O_RDWR | O_CREAT | (append ? O_APPEND : O_TRUNC)));
+    // to the same log never overwrite each other's. A file written whole is
+    // never written through a symbolic link: a link put in its place after
+    // the caller chose the name would send the text wherever it points.
+    FileHandle file(
+        openFile(path, O_RDWR | O_CREAT | (append ? O_APPEND : O_TRUNC | O_NOFOLLOW)));
     if (!file.isOpen())
         return false;
     const qint64 size = fileSize(file.fd());

@@ -43,17 +43,19 @@ QString toCrlfText(const QString &boxText, QChar lineBreak)
     return out;
 }
 
-qsizetype sliceEnd(const QString &boxText, qsizetype from, qsizetype most)
+qsizetype sliceEnd(const QString &text, qsizetype from, qsizetype most)
 {
-    const qsizetype n = boxText.size();
+    const qsizetype n = text.size();
     if (most < 2 || n - from <= most)
         return n;
     qsizetype end = from + most;
     // Searched within the slice only: a text without breaks stays linear.
-    const qsizetype lastBreak = QStringView(boxText).sliced(from, most).lastIndexOf(u'\n');
+    const qsizetype lastBreak = QStringView(text).sliced(from, most).lastIndexOf(u'\n');
     if (lastBreak >= 0)
         return from + lastBreak + 1;
-    if (boxText.at(end - 1).isHighSurrogate() && boxText.at(end).isLowSurrogate())
+    // Neither a surrogate pair nor a CR LF pair is split.
+    if ((text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate()) ||
+        (text.at(end - 1) == u'\r' && text.at(end) == u'\n'))
         --end;
     return end;
 }

@@ -22,11 +22,13 @@ QString toBoxText(const QString &crlfText);
 // one is given as lineBreak, which saves a copy of a long text.
 QString toCrlfText(const QString &boxText, QChar lineBreak = u'\n');
 
-// Where a slice of boxText that starts at `from` and holds at most `most`
-// characters should end, for putting a long text into a box piecewise: just
-// after its last line break, or, in a line longer than that, where no
-// surrogate pair is split; the text's end when that is within reach.
-qsizetype sliceEnd(const QString &boxText, qsizetype from, qsizetype most);
+// Where a slice of a text (box or CR LF text) that starts at `from` and
+// holds at most `most` characters should end, for putting a long text into a
+// box piecewise: just after its last LF, or, in a line longer than that,
+// where neither a surrogate pair nor a CR LF pair is split; the text's end
+// when that is within reach. Slices so cut convert to box text one by one
+// just as the whole text would.
+qsizetype sliceEnd(const QString &text, qsizetype from, qsizetype most);
 
 // A position in the CR LF form of boxText -> the same place in boxText.
 // A position between the CR and the LF of a break falls before the break.

@@ -89,9 +89,12 @@ public:
     QString titleOrder(bool byTitle, bool oldestFirst) const override
     {
         // The file's order: the interface language's ICU collation, letter
-        // case left out (created with the table, see servertables.cpp).
+        // case left out (created with the table, see servertables.cpp). An
+        // empty title comes first there, even before one of characters the
+        // collation ignores, which ICU alone would count as equal to it.
         const QString title = byTitle
-                                  ? QStringLiteral("ZTHEAD COLLATE %1 ASC NULLS FIRST, ")
+                                  ? QStringLiteral("ZTHEAD <> '' ASC NULLS FIRST, "
+                                                   "ZTHEAD COLLATE %1 ASC NULLS FIRST, ")
                                         .arg(QLatin1String(app().chinese ? kServerTitleCollationZh
                                                                          : kServerTitleCollationEn))
                                   : QString();

@@ -124,8 +124,7 @@ void titleKeyFunction(sqlite3_context *context, int, sqlite3_value **argv)
         }
     }
     }
-    sqlite3_result_blob(context, state->key.constData(), int(state->key.size()),
-                        SQLITE_TRANSIENT);
+    sqlite3_result_blob(context, state->key.constData(), int(state->key.size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
@@ -146,9 +145,8 @@ void registerSqlFunctions(sqlite3 *db)
     sqlite3_create_function_v2(db, "isdate", 1, flags, nullptr, isDateFunction, nullptr, nullptr,
                                nullptr);
     sqlite3_create_function_v2(db, kTitleKeyFunction, 1, flags,
-                               new TitleKeyState(titleCollationLocale()), titleKeyFunction,
-                               nullptr, nullptr,
-                               [](void *p) { delete static_cast<TitleKeyState *>(p); });
+                               new TitleKeyState(titleCollationLocale()), titleKeyFunction, nullptr,
+                               nullptr, [](void *p) { delete static_cast<TitleKeyState *>(p); });
 }
 
 } // namespace zettors

@@ -58,8 +58,9 @@ bool TitleSortKeys::appendKey(QStringView title, QByteArray &out)
     qsizetype room = 32 + 2 * title.size();
     for (int attempt = 0; attempt < 2; ++attempt) {
         out.resize(start + room);
-        const int32_t size = ucol_getSortKey(
-            m_collator, text, length, reinterpret_cast<uint8_t *>(out.data() + start), int32_t(room));
+        const int32_t size =
+            ucol_getSortKey(m_collator, text, length,
+                            reinterpret_cast<uint8_t *>(out.data() + start), int32_t(room));
         if (size <= 0)
             break;
         if (size <= room) {
@@ -74,4 +75,3 @@ bool TitleSortKeys::appendKey(QStringView title, QByteArray &out)
 }
 
 } // namespace zettors
-

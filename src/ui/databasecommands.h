@@ -12,9 +12,9 @@ namespace zettors
 
 class ServerLister;
 struct ServerListing;
+class MainControls;
 class TitleList;
 class WindowCommands;
-class MainControls;
 
 // The database menu (Switch to) and the Move-to menu, the switch between
 // databases and tables, New Database, the table commands and moving records

@@ -26,6 +26,16 @@ namespace
 constexpr qsizetype kSliceCharacters = 32 * 1024;
 constexpr qint64 kSliceNanoseconds = 15'000'000;
 
+// The text a piecewise load is putting into the box, as the box will hold it
+// once every slice is in: the document makes a line break of these too.
+QString wholeBoxText(const QString &text)
+{
+    QString box = toBoxText(text);
+    for (const char16_t breaking : {u'\u2029', u'\ufdd0', u'\ufdd1'})
+        box.replace(QChar(breaking), u'\n');
+    return box;
+}
+
 } // namespace
 
 RecordTextBox::RecordTextBox(Wrap wrap, QWidget *parent) : QPlainTextEdit(parent)
@@ -47,7 +57,7 @@ RecordTextBox::RecordTextBox(Wrap wrap, QWidget *parent) : QPlainTextEdit(parent
 QString RecordTextBox::boxText() const
 {
     if (m_partial)
-        return m_whole;
+        return wholeBoxText(m_whole);
     // toPlainText() would turn non-breaking spaces into spaces; the raw text
     // keeps every character and marks block ends with the paragraph separator.
     QString raw = document()->toRawText();
@@ -58,7 +68,7 @@ QString RecordTextBox::boxText() const
 QString RecordTextBox::text() const
 {
     if (m_partial)
-        return toCrlfText(m_whole);
+        return toCrlfText(wholeBoxText(m_whole));
     return toCrlfText(document()->toRawText(), QChar::ParagraphSeparator);
 }
 
@@ -73,18 +83,15 @@ void RecordTextBox::loadBoxText(const QString &text)
 {
     endPartial();
     setExtraSelections({});
-    m_whole = toBoxText(text);
-    // The document makes a line break of these too; the whole text is given
-    // as the box will hold it once every slice is in.
-    for (const char16_t breaking : {u'\u2029', u'\ufdd0', u'\ufdd1'})
-        m_whole.replace(QChar(breaking), u'\n');
+    // Kept as given (no copy); each slice is put into box form as it goes in.
+    m_whole = text;
     m_partial = true;
     m_wasReadOnly = isReadOnly();
     setReadOnly(true);
     m_loaded = sliceEnd(m_whole, 0, kSliceCharacters);
     {
         const QSignalBlocker quiet(this);
-        setPlainText(m_whole.left(m_loaded));
+        setPlainText(toBoxText(m_whole.left(m_loaded)));
         // Also empties the undo history; nothing of the load can be undone.
         document()->setUndoRedoEnabled(false);
     }
@@ -109,7 +116,7 @@ void RecordTextBox::loadSlices()
         end.beginEditBlock();
         while (m_loaded < m_whole.size() && spent.nsecsElapsed() < kSliceNanoseconds) {
             const qsizetype to = sliceEnd(m_whole, m_loaded, kSliceCharacters);
-            end.insertText(m_whole.sliced(m_loaded, to - m_loaded));
+            end.insertText(toBoxText(m_whole.sliced(m_loaded, to - m_loaded)));
             m_loaded = to;
         }
         end.endEditBlock();
@@ -230,7 +237,7 @@ bool RecordTextBox::isEmpty() const
 int RecordTextBox::textLength() const
 {
     if (m_partial)
-        return crlfPosition(m_whole, int(m_whole.size()));
+        return int(text().size());
     return crlfAt(document()->characterCount() - 1);
 }
 

@@ -100,7 +100,7 @@ private:
     int crlfAt(int documentPosition) const;
     int documentAt(int crlfPosition) const;
 
-    // A piecewise load: the whole text in box form, how much of it the
+    // A piecewise load: the whole text as given (CR LF), how much of it the
     // document holds, and the timer that puts in the next slice.
     QString m_whole;
     qsizetype m_loaded = 0;

@@ -68,8 +68,9 @@ bool TestXServer::startWindowManager(QString *error)
     for (QDeadlineTimer until(10000); !until.hasExpired(); QThread::msleep(50)) {
         if (m_windowManager.state() != QProcess::Running)
             break;
-        const QString check = output(QStringLiteral("xprop"),
-                                   {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        const QString check =
+            output(QStringLiteral("xprop"),
+                   {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
         if (check.contains(QLatin1String("window id")))
             return true;
     }
@@ -87,16 +88,14 @@ QProcessEnvironment TestXServer::environment(QProcessEnvironment base) const
     // NUL, which strndup allows; the sanitizer's strict string checks would
     // end the program inside Qt's xcb start-up.
     if (base.contains(QStringLiteral("ASAN_OPTIONS")))
-        base.insert(QStringLiteral("ASAN_OPTIONS"),
-                    base.value(QStringLiteral("ASAN_OPTIONS")) +
-                        QStringLiteral(":strict_string_checks=0"));
+        base.insert(QStringLiteral("ASAN_OPTIONS"), base.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                        QStringLiteral(":strict_string_checks=0"));
     base.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
     base.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
     return base;
 }
 
-bool TestXServer::tool(const QString &program, const QStringList &arguments,
-                       QString *output) const
+bool TestXServer::tool(const QString &program, const QStringList &arguments, QString *output) const
 {
     QProcess process;
     process.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
