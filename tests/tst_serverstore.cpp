@@ -214,6 +214,17 @@ private slots:
                                      "text 7", "text 8", "text 9"}));
     }
 
+    // The session sorts and gathers a common word's rows in memory.
+    void sessionWorkMemory()
+    {
+        EngineStore db("server");
+        QVERIFY(db.ready());
+        Connection c(db.conn().connString);
+        Statement memory(c, "SELECT setting::bigint FROM pg_settings WHERE name = 'work_mem'");
+        QVERIFY(memory.next());
+        QVERIFY2(memory.integer(0) >= 65536, qPrintable(memory.text(0)));
+    }
+
     void titleOrder_data() { bothEngines(); }
     void titleOrder()
     {

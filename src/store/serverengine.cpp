@@ -222,9 +222,16 @@ std::shared_ptr<ServerSession> ServerSession::acquire(const ServerAddress &addre
     std::shared_ptr<ServerSession> session(new ServerSession);
     session->m_conn = conn;
     session->m_displayName = address.displayName();
+    // A search whose word is in many records gathers their rows in a bitmap
+    // and sorts them: with the server's default 4 MB the bitmap turns lossy
+    // at a few million records and every row of its pages is tested again
+    // (three times slower at ten million). Raised to 64 MB, never lowered.
     PGresult *setup = PQexec(conn, "SET DateStyle = 'ISO, YMD'; SET client_min_messages = warning; "
-                                   "SET standard_conforming_strings = on");
-    const bool ok = PQresultStatus(setup) == PGRES_COMMAND_OK;
+                                   "SET standard_conforming_strings = on; "
+                                   "SELECT set_config('work_mem', '65536kB', false) FROM "
+                                   "pg_settings WHERE name = 'work_mem' AND setting::bigint < "
+                                   "65536");
+    const bool ok = PQresultStatus(setup) == PGRES_TUPLES_OK;
     if (!ok)
         error = {kErrCannotOpen, cleanMessage(PQresultErrorMessage(setup))};
     PQclear(setup);
