@@ -182,22 +182,28 @@ private:
                 present.insert(rows.integer(0), rows.text(1));
             QVERIFY(!rows.hasError());
         }
-        // The first reported record of each repeated body is the oldest of its
-        // digest (dates follow insertion order), so it is the one removal keeps.
-        QHash<QString, qint64> firstOfDigest;
+        // A repeated body keeps its oldest record (dates follow insertion
+        // order, and so do IDs). A kill between a commit and its progress line
+        // leaves committed records nobody reported, so the one kept may be
+        // older than every reported one: a reported record of a repeated body
+        // may be gone only when an older record of its body is there.
+        QHash<QString, qint64> oldestPresent;
+        for (auto it = present.cbegin(); it != present.cend(); ++it) {
+            const auto known = oldestPresent.constFind(it.value());
+            if (known == oldestPresent.cend() || it.key() < known.value())
+                oldestPresent.insert(it.value(), it.key());
+        }
         const QList<Reported> reported = readProgress(progressPath);
         for (const Reported &record : reported) {
-            if (!firstOfDigest.contains(record.digest))
-                firstOfDigest.insert(record.digest, record.id);
-            const bool mustExist =
-                !record.shared || firstOfDigest.value(record.digest) == record.id;
-            if (mustExist) {
-                QVERIFY2(present.contains(record.id),
-                         qPrintable(QStringLiteral("run %1: committed record %2 is missing")
-                                        .arg(run)
-                                        .arg(record.id)));
+            if (present.contains(record.id)) {
                 QCOMPARE(present.value(record.id), record.digest);
+                continue;
             }
+            const bool keptOlder =
+                record.shared && oldestPresent.value(record.digest, record.id) < record.id;
+            QVERIFY2(keptOlder, qPrintable(QStringLiteral("run %1: committed record %2 is missing")
+                                               .arg(run)
+                                               .arg(record.id)));
         }
     }
 };
