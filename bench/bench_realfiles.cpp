@@ -70,6 +70,9 @@ int runImport(const QString &folder, const QString &work, const QString &tidy, b
 {
     QDir().mkpath(work);
     writeSetting(Setting::tidyText, tidy);
+    // Each run starts from an empty notebook of its own.
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(QDir(work).filePath(QStringLiteral("real.mdb") + QLatin1String(suffix)));
     const CreateDatabaseResult created =
         createDatabase(QStringLiteral("real.mdb"), work, QStringLiteral("103"), false);
     if (created.table.isEmpty()) {
