@@ -291,7 +291,7 @@ private slots:
         QVERIFY(QFile::remove(socketPath));
         // The running instance notices and listens again, so a later start
         // reaches it instead of waiting for nobody.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(socketPath).exists(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(socketPath).exists(), 5000);
         QCOMPARE(runSecond({"/add", "after delete"}, {}), QByteArray("second\nsent\n"));
         QTRY_COMPARE(m_events, (QStringList{"activate ", "link after delete", "paste"}));
 
@@ -300,7 +300,7 @@ private slots:
         QFile imposter(socketPath);
         QVERIFY(imposter.open(QIODevice::WriteOnly));
         imposter.close();
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(socketPath).isFile() == false, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(socketPath).isFile() == false, 5000);
         m_events.clear();
         QCOMPARE(runSecond({}, {}), QByteArray("second\nsent\n"));
         QTRY_COMPARE(m_events, QStringList{"activate "});

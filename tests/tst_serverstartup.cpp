@@ -110,9 +110,11 @@ private slots:
             QCOMPARE(app().conn.connString, conn);
             QCOMPARE(window.ucStatusLeft->Caption(),
                      QString("0 records found in %1 - snippets.").arg(server.socketFolder()));
-            // Another program's insert shows within a second.
+            // Another program's insert shows without a search of its own: the
+            // table is watched twice a second. The wait has room for a slow
+            // (sanitizer) build on a busy machine; unwatched, it never shows.
             QVERIFY(db_insert(conn));
-            QTRY_COMPARE_WITH_TIMEOUT(window.lstHeadsModel->count(), 1, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(window.lstHeadsModel->count(), 1, 10000);
             QCOMPARE(window.lstHeadsModel->title(0), QString("x"));
         } else {
             QVERIFY(app().conn.connString.endsWith("/Zettors.mdb"));
