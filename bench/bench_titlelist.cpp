@@ -104,17 +104,6 @@ void benchSearch(frmMain &window, int records)
         std::fprintf(stderr, "cannot read the corpus table\n");
         return;
     }
-    struct Keyword {
-        const char *label;
-        QString text;
-    };
-    const QList<Keyword> keywords = {{"empty keyword", QString()},
-                                     {"rare word", QString::fromUtf8(CorpusWords::rare)},
-                                     {"common word", QString::fromUtf8(CorpusWords::common)},
-                                     {"two words", QString::fromUtf8(CorpusWords::first) + u' ' +
-                                                       QString::fromUtf8(CorpusWords::second)},
-                                     {"chinese word", QString::fromUtf8(CorpusWords::chinese)}};
-
     for (bool fullText : {false, true}) {
         {
             // Set through the entry, as the user does; the box must not search
@@ -122,7 +111,7 @@ void benchSearch(frmMain &window, int records)
             const QSignalBlocker quiet(window.txtKey);
             list.mnu_AvailFields.at(2)->setChecked(fullText);
         }
-        for (const Keyword &keyword : keywords) {
+        for (const CorpusKeyword &keyword : corpusKeywords()) {
             {
                 const QSignalBlocker quiet(window.txtKey);
                 window.txtKey->setText(keyword.text);

@@ -419,6 +419,44 @@ private slots:
                  kReadCorrupt);
     }
 
+    // Markup as a browser tells it from text: a "<" that opens no tag is
+    // text, a quoted attribute value may hold ">", a script or style holds no
+    // tags, and nothing of the page is lost after any of them.
+    void markupAndText_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("lone less-than") << "<p>if a < b and c > d then</p><p>next</p>"
+                                        << "if a < b and c > d then\nnext\n";
+        QTest::newRow("less-than before a sign") << "<li>use id<$max to stop</li><li>more</li>"
+                                                 << "use id<$max to stop\nmore\n";
+        QTest::newRow("less-than before a digit") << "<p>a<1 and b<2</p><p>rest</p>"
+                                                  << "a<1 and b<2\nrest\n";
+        QTest::newRow("template markers") << "<pre>show(\"Hi <%= who %>!\")</pre><p>after</p>"
+                                          << "show(\"Hi <%= who %>!\")\nafter\n";
+        QTest::newRow("less-than at the end") << "<p>three <" << "three <";
+        QTest::newRow("quoted greater-than") << "<a title=\"x > y\" href='#'>link</a> text"
+                                             << "link text";
+        QTest::newRow("script holds a less-than")
+            << "<script>for (i = 0; i<n; i++) f();</script><p>shown</p>"
+            << "shown\n";
+        QTest::newRow("script holds tags")
+            << "<SCRIPT type=\"t\">w('<p>not shown</p>');</Script ><p>shown</p>"
+            << "shown\n";
+        QTest::newRow("style holds a less-than") << "<style>a<b { }</style>seen"
+                                                 << "seen";
+        QTest::newRow("title holds a less-than")
+            << "<title>a<b</title><p>body</p>"
+            << "body\n";
+        QTest::newRow("unclosed script hides the rest") << "text<script>x<y" << "text";
+    }
+    void markupAndText()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, text);
+        QCOMPARE(htmlToText(html), text);
+    }
+
     // Character references as a browser reads them in page text.
     void characterReferences_data()
     {

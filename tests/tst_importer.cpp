@@ -139,6 +139,14 @@ private slots:
             << "/d/" + QString(100, 'x') + ".txt" << QString(100, 'x');
         QTest::newRow("150 characters cut")
             << "/d/" + QString(150, 'y') + ".txt" << QString(100, 'y') + "...";
+        // A character beyond U+FFFF takes two code units; the cut keeps it
+        // whole or leaves it out, never half of it.
+        QTest::newRow("cut before a pair")
+            << "/d/" + QString(99, 'z') + u"\U0001F600\U0001F600tail.txt"_qs
+            << QString(99, 'z') + "...";
+        QTest::newRow("cut after a pair")
+            << "/d/" + QString(98, 'z') + u"\U0001F600\U0001F600tail.txt"_qs
+            << QString(98, 'z') + u"\U0001F600..."_qs;
     }
     void titles()
     {

@@ -7,6 +7,8 @@
 
 #include "menuwindow.h"
 #include "store/engine.h"
+#include "store/searchindexbuilder.h"
+#include "support/unprivileged.h"
 #include "transfer/exportwiring_ui.h"
 #include "widgets/folderpicker.h"
 #include "widgets/launcher.h"
@@ -16,7 +18,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QListView>
-#include <QProcess>
 #include <QTest>
 
 #include <csignal>
@@ -128,19 +129,10 @@ void tst_pendingedits_ui::failedStoreStopsTheCaller()
     if (Failure(failure) == Failure::ReadOnly && geteuid() == 0) {
         // Root writes any file whatever its mode: this row runs again in a
         // child as an unprivileged user.
-        QProcess child;
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QStringLiteral("setpriv"),
-                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                     QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                     QStringLiteral("failedStoreStopsTheCaller:%1")
-                         .arg(QString::fromUtf8(QTest::currentDataTag()))});
-        QVERIFY2(child.waitForFinished(60000), "the unprivileged run did not end");
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 output.constData());
-        QVERIFY2(output.contains("PASS   : tst_pendingedits_ui::failedStoreStopsTheCaller"),
-                 output.constData());
+        const QByteArray row =
+            QByteArray("failedStoreStopsTheCaller:") + QTest::currentDataTag();
+        QString output;
+        QVERIFY2(passesAsUnprivilegedUser(row.constData(), output), qPrintable(output));
         return;
     }
 
@@ -171,6 +163,12 @@ void tst_pendingedits_ui::failedStoreStopsTheCaller()
     const QString shownBefore = window.state().displayedRecordId;
     const int statusesBefore = int(w.statusHistory().size());
     w.prompt.clear();
+    // The search index the start fills in the background is complete first.
+    // While that fill holds a lock on the file, SQLite keeps the descriptor
+    // of every connection closed meanwhile open and hands it to the next
+    // connection: one opened for writing before the file became read-only
+    // would let a store through.
+    QVERIFY(waitForSearchIndexBuilds(60000));
 
     {
         std::optional<WriteLock> lock;

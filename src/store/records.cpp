@@ -6,6 +6,7 @@
 #include "startup/clock.h"
 #include "startup/errortext.h"
 #include "startup/settingskeys.h"
+#include "startup/wholecharacters.h"
 #include "store/batch.h"
 #include "store/clsmd5.h"
 #include "store/dialect.h"
@@ -25,15 +26,6 @@ namespace
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kTitleLength = 50;
 const QString kColumns = QStringLiteral("ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK, ZTMD5");
-
-// The first n code units, one fewer when the cut would split a surrogate pair
-// (half a character would be stored as a replacement mark).
-QString leftWhole(const QString &text, int n)
-{
-    if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate() && text.at(n).isLowSurrogate())
-        --n;
-    return text.left(n);
-}
 
 QString firstLineTitle(const QString &text, bool capLongLine)
 {

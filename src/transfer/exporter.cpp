@@ -3,6 +3,7 @@
 #include "startup/clock.h"
 #include "startup/filehelpers.h"
 #include "startup/textcodec.h"
+#include "startup/wholecharacters.h"
 #include "store/records.h"
 
 #include <QFile>
@@ -36,14 +37,6 @@ bool isForbiddenInName(int code)
     default:
         return false;
     }
-}
-
-// Cuts to `length` code units without leaving half of a surrogate pair.
-QString leftWhole(const QString &text, qsizetype length)
-{
-    if (length > 0 && length < text.size() && text.at(length - 1).isHighSurrogate())
-        --length;
-    return text.left(length);
 }
 
 qsizetype encodedSize(const QString &name)

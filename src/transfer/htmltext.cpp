@@ -29,6 +29,67 @@ const QSet<QString> &hiddenElements()
     return names;
 }
 
+// Elements whose content is text up to their own end tag, whatever it holds
+// ("if (a<b)" in a script opens no tag).
+bool isRawText(const QString &name)
+{
+    return name == u"script" || name == u"style" || name == u"title";
+}
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// A "<" opens markup only before a letter, "/", "!" or "?"; anywhere else
+// ("a < b", "x<$limit", "<%= name %>") a browser shows it as text.
+bool opensMarkup(const QString &html, qsizetype i)
+{
+    if (i + 1 >= html.size())
+        return false;
+    const QChar next = html.at(i + 1);
+    return isAsciiLetter(next) || next == u'/' || next == u'!' || next == u'?';
+}
+
+// The ">" that ends the tag opening at html[i]; a quoted attribute value may
+// hold one of its own. -1 when the page ends inside the tag.
+qsizetype tagEnd(const QString &html, qsizetype i)
+{
+    const qsizetype n = html.size();
+    for (qsizetype k = i + 1; k < n; ++k) {
+        const QChar c = html.at(k);
+        if (c == u'>')
+            return k;
+        if (c != u'=')
+            continue;
+        qsizetype value = k + 1;
+        while (value < n && html.at(value).isSpace())
+            ++value;
+        if (value < n && (html.at(value) == u'"' || html.at(value) == u'\'')) {
+            const qsizetype close = html.indexOf(html.at(value), value + 1);
+            if (close < 0)
+                return -1;
+            k = close;
+        }
+    }
+    return -1;
+}
+
+// Where the end tag "</name" of a raw-text element starts, at or after
+// `from`; -1 when there is none.
+qsizetype rawTextEnd(const QString &html, const QString &name, qsizetype from)
+{
+    const QString closing = QStringLiteral("</") + name;
+    for (qsizetype at = html.indexOf(closing, from, Qt::CaseInsensitive); at >= 0;
+         at = html.indexOf(closing, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype after = at + closing.size();
+        if (after >= html.size() || html.at(after).isSpace() || html.at(after) == u'/' ||
+            html.at(after) == u'>')
+            return at;
+    }
+    return -1;
+}
+
 bool isAsciiAlnum(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
@@ -191,7 +252,7 @@ QString htmlToText(const QString &html)
                 pending += characterReference(html, i);
             continue;
         }
-        if (c != u'<') {
+        if (c != u'<' || !opensMarkup(html, i)) {
             if (hiddenUntil.isEmpty())
                 pending += c;
             continue;
@@ -201,7 +262,7 @@ QString htmlToText(const QString &html)
             i = end < 0 ? html.size() : end + 2;
             continue;
         }
-        const qsizetype end = html.indexOf(u'>', i);
+        const qsizetype end = tagEnd(html, i);
         if (end < 0)
             break;
         QString tag = html.mid(i + 1, end - i - 1).trimmed();
@@ -224,6 +285,15 @@ QString htmlToText(const QString &html)
         }
         flushText();
         if (!closing && hiddenElements().contains(name) && !tag.endsWith(u'/')) {
+            if (isRawText(name)) {
+                // Its content is never markup: skip to its end tag.
+                const qsizetype closeAt = rawTextEnd(html, name, i + 1);
+                const qsizetype closeEnd = closeAt < 0 ? -1 : tagEnd(html, closeAt);
+                if (closeEnd < 0)
+                    break;
+                i = closeEnd;
+                continue;
+            }
             hiddenUntil = name;
             continue;
         }

@@ -6,6 +6,7 @@
 #include "startup/settings.h"
 #include "startup/settingskeys.h"
 #include "startup/textcodec.h"
+#include "startup/wholecharacters.h"
 #include "store/engine.h"
 #include "store/normaliser.h"
 #include "store/records.h"
@@ -134,7 +135,7 @@ QString getTitleFromPath(const QString &path)
     title.replace(QStringLiteral("澄州分行"), QStringLiteral("分行"));
     title.replace(QStringLiteral("澄州市分行"), QStringLiteral("分行"));
     if (title.size() > kTitleLimit)
-        title = title.left(kTitleLimit) + QStringLiteral("...");
+        title = leftWhole(title, kTitleLimit) + QStringLiteral("...");
     return title;
 }
 
