@@ -348,7 +348,9 @@ void DatabaseCommands::createTable()
 
     const qint64 e = copyTableStructure(app().conn, name);
     if (e == 0) {
+        m_tableMade = name;
         getDataBaseList();
+        m_tableMade.clear();
         setMoveToTables();
         for (int i = 0; i < mnu_availdb.size(); ++i) {
             if (entryTable(mnu_availdb.at(i)->text()) == name)
@@ -390,6 +392,8 @@ void DatabaseCommands::renameTable()
         caption.replace(kSeparator + oldName, kSeparator + newName);
         entry->setText(caption);
     }
+    if (isServerConnString(conn.connString))
+        currentServerTableRenamed(oldName, newName);
     conn.table = newName;
     // The next start opens the table under its new name.
     writeSetting(Setting::dbTable, newName);
@@ -421,7 +425,10 @@ void DatabaseCommands::dropTable()
     if (e != 0)
         ask(QString::number(e), PromptButtons::Ok, PromptIcon::Exclamation, PromptAnswer::Ok,
             QStringLiteral("Error"));
+    else
+        m_tableDropped = table;
     getDataBaseList();
+    m_tableDropped.clear();
     setMoveToTables();
     mnu_availdb_Click(0);
 }

@@ -11,6 +11,7 @@
 #include "startup/connstring.h"
 #include "startup/serverconnlist.h"
 #include "startup/serverconnstring.h"
+#include "store/serverengine.h"
 #include "store/serverlisting.h"
 #include "ui/frmmain.h"
 #include "widgets/recordtextbox.h"
@@ -49,7 +50,7 @@ QString serverEntryName(const QString &connString)
 void DatabaseCommands::refreshServers()
 {
     QList<ServerEntry> servers;
-    const QString &current = app().conn.connString;
+    const ConnectionState &current = app().conn;
     for (const QString &conn : knownServerConns()) {
         ServerEntry server;
         server.connString = conn;
@@ -61,20 +62,46 @@ void DatabaseCommands::refreshServers()
                 break;
             }
         }
-        if (sameServerNotebook(conn, current)) {
-            // The window works on it: its session is open, the answer quick.
-            const ServerListing listing = listServerSnippetTables(conn);
-            server.token = ++m_lastToken;
-            server.kind =
-                listing.error.isError() ? ServerEntry::Kind::Failed : ServerEntry::Kind::Listed;
-            server.tables = listing.tables;
-            server.message = listing.error.description;
-        } else {
-            askServer(server);
-        }
+        if (sameServerNotebook(conn, current.connString))
+            showCurrentServer(server, current.table);
+        askServer(server);
         servers.append(server);
     }
     m_servers = servers;
+}
+
+void DatabaseCommands::showCurrentServer(ServerEntry &server, const QString &table)
+{
+    // Even the server the window works on may have stopped answering, so it
+    // is asked in the background as the others are. Meanwhile, while the
+    // window's session with it stands, its tables are what was heard before
+    // with the table in use and what this window just made or dropped.
+    if (!hasServerSession(parseServerConnString(server.connString))) {
+        server.kind = ServerEntry::Kind::Asking;
+        return;
+    }
+    if (server.kind != ServerEntry::Kind::Listed)
+        server.tables.clear();
+    server.kind = ServerEntry::Kind::Listed;
+    for (const QString &made : {table, m_tableMade}) {
+        if (!made.isEmpty() && made != m_tableDropped && !server.tables.contains(made))
+            server.tables.append(made);
+    }
+    if (!m_tableDropped.isEmpty())
+        server.tables.removeAll(m_tableDropped);
+}
+
+void DatabaseCommands::currentServerTableRenamed(const QString &oldName, const QString &newName)
+{
+    for (ServerEntry &server : m_servers) {
+        if (!sameServerNotebook(server.connString, app().conn.connString))
+            continue;
+        const qsizetype at = server.tables.indexOf(oldName);
+        if (at >= 0)
+            server.tables[at] = newName;
+        // An answer already under way may name the old table.
+        askServer(server);
+    }
 }
 
 void DatabaseCommands::askServer(ServerEntry &server)
@@ -191,6 +218,15 @@ bool DatabaseCommands::openServerNotebook(const QString &connString, QString &pr
     ++m_switchDepth;
     const bool discovered = switchConnection(connString, table);
     --m_switchDepth;
+    // What the server just said stands in the menu until its next answer.
+    m_servers.removeIf([&connString](const ServerEntry &known) {
+        return sameServerNotebook(known.connString, connString);
+    });
+    ServerEntry heard;
+    heard.connString = connString;
+    heard.kind = ServerEntry::Kind::Listed;
+    heard.tables = listing.tables;
+    m_servers.append(heard);
     getDataBaseList();
     if (discovered)
         checkCurrentEntry();
