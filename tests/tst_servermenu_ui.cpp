@@ -73,6 +73,8 @@ private slots:
     void serverTablesThroughTheMenu();
     void silentServerDoesNotHoldUpTheMenu();
     void currentServerGoneSilent();
+    void forgetServer_data();
+    void forgetServer();
     void optionsDialogConnectionString_data();
     void optionsDialogConnectionString();
     void optionsDialogTakesNoFileString_data();
@@ -301,6 +303,68 @@ void tst_servermenu_ui::currentServerGoneSilent()
     QTRY_COMPARE_WITH_TIMEOUT(captions(db.mnu_availdb),
                               QStringList({"a.mdb - Memo", name + " - Alpha", name + " - Beta"}),
                               20000);
+}
+
+void tst_servermenu_ui::forgetServer_data()
+{
+    QTest::addColumn<bool>("chinese");
+    QTest::newRow("English") << false;
+    QTest::newRow("Chinese") << true;
+}
+
+// Forget Server, below the entries: one entry per server not in use; asked
+// first, then out of the settings and the menu.
+void tst_servermenu_ui::forgetServer()
+{
+    QFETCH(bool, chinese);
+    SilentPort silent;
+    QVERIFY(silent.port() > 0);
+    const QString conn = prepareServer();
+    const QString far =
+        QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1:%1;Initial Catalog=far;"
+                       "User ID=nobody")
+            .arg(silent.port());
+    MenuWindow w(chinese);
+    w.createTable("a.mdb", "Memo");
+    w.use("a.mdb", "Memo");
+    writeSetting(Setting::serverConns, conn + QLatin1Char('|') + far);
+    w.open();
+    DatabaseCommands &db = w.tree().database();
+    const QString server = parseServerConnString(conn).displayName();
+    const QString farName = QStringLiteral("127.0.0.1:%1/far").arg(silent.port());
+    QTRY_COMPARE(captions(db.mnu_availdb).mid(0, 3),
+                 QStringList({"a.mdb - Memo", server + " - Alpha", server + " - Beta"}));
+    QCOMPARE(captions(db.mnu_forgetserver->actions()), QStringList({server, farName}));
+    QCOMPARE(db.mnu_switchto->actions().last(), db.mnu_forgetserver->menuAction());
+    QCOMPARE(db.mnu_forgetserver->title(),
+             chinese ? QString::fromUtf8("移除服务器(&F)") : QStringLiteral("&Forget Server"));
+
+    // Declined: nothing changes.
+    w.prompt.enqueue(PromptAnswer::No);
+    QVERIFY(w.trigger("mnu_forgetserver_0"));
+    QCOMPARE(w.prompt.asked().size(), 1);
+    QVERIFY(w.prompt.asked().first().text.contains(server));
+    QCOMPARE(readSetting(Setting::serverConns), conn + QLatin1Char('|') + far);
+
+    w.prompt.enqueue(PromptAnswer::Yes);
+    QVERIFY(w.trigger("mnu_forgetserver_0"));
+    QCOMPARE(readSetting(Setting::serverConns), far);
+    QCOMPARE(captions(db.mnu_availdb),
+             QStringList({"a.mdb - Memo", farName + (chinese ? QString::fromUtf8(
+                                                                   " (正在向服务器读取数据表...)")
+                                                             : " (asking the server for its "
+                                                               "tables...)")}));
+    QCOMPARE(captions(db.mnu_forgetserver->actions()), QStringList({farName}));
+    QCOMPARE(db.checkedEntry(), 0);
+    QCOMPARE(w.status(), chinese ? server + QString::fromUtf8(" 已从菜单中移除。")
+                                 : server + " is no longer in the menu.");
+
+    // The last one forgotten, the menu has no Forget Server.
+    w.prompt.enqueue(PromptAnswer::Yes);
+    QVERIFY(w.trigger("mnu_forgetserver_0"));
+    QCOMPARE(readSetting(Setting::serverConns), QString());
+    QCOMPARE(captions(db.mnu_availdb), QStringList({"a.mdb - Memo"}));
+    QVERIFY(!db.mnu_switchto->actions().contains(db.mnu_forgetserver->menuAction()));
 }
 
 void tst_servermenu_ui::optionsDialogConnectionString_data()

@@ -136,20 +136,29 @@ ServerListing askOnOwnConnection(const Question &question, const std::atomic_boo
 
     // libpq leaves the timeout of a connection made step by step to its caller.
     Clock::time_point deadline = Clock::now() + std::chrono::seconds(kServerConnectTimeoutSeconds);
+    // False with the reason in result when the socket never got ready.
+    auto waited = [&](bool writing) {
+        switch (waitForSocket(conn.get(), writing, deadline, stop)) {
+        case Wait::Ready:
+            return true;
+        case Wait::Stopped:
+            fail(kErrCannotOpen, question.lostText);
+            break;
+        case Wait::TimedOut:
+            fail(kErrCannotOpen, question.timeoutText);
+            break;
+        case Wait::Failed:
+            connectionFailure();
+            break;
+        }
+        return false;
+    };
     PostgresPollingStatusType step = PGRES_POLLING_WRITING;
     while (step != PGRES_POLLING_OK) {
         if (step == PGRES_POLLING_FAILED)
             return connectionFailure();
-        switch (waitForSocket(conn.get(), step == PGRES_POLLING_WRITING, deadline, stop)) {
-        case Wait::Ready:
-            break;
-        case Wait::Stopped:
-            return fail(kErrCannotOpen, question.lostText);
-        case Wait::TimedOut:
-            return fail(kErrCannotOpen, question.timeoutText);
-        case Wait::Failed:
-            return connectionFailure();
-        }
+        if (!waited(step == PGRES_POLLING_WRITING))
+            return result;
         step = PQconnectPoll(conn.get());
     }
 
@@ -157,16 +166,8 @@ ServerListing askOnOwnConnection(const Question &question, const std::atomic_boo
         return connectionFailure();
     deadline = Clock::now() + std::chrono::seconds(kServerConnectTimeoutSeconds);
     while (PQisBusy(conn.get())) {
-        switch (waitForSocket(conn.get(), false, deadline, stop)) {
-        case Wait::Ready:
-            break;
-        case Wait::Stopped:
-            return fail(kErrCannotOpen, question.lostText);
-        case Wait::TimedOut:
-            return fail(kErrCannotOpen, question.timeoutText);
-        case Wait::Failed:
-            return connectionFailure();
-        }
+        if (!waited(false))
+            return result;
         if (!PQconsumeInput(conn.get()))
             return connectionFailure();
     }

@@ -59,6 +59,10 @@ DatabaseCommands::DatabaseCommands(WindowCommands &commands)
     mnu_switchto = new QMenu(m_window.mainWindow);
     mnu_switchto->setObjectName(QStringLiteral("mnu_switchto"));
     addSwitchEntry();
+    mnu_forgetserver = new QMenu(mnu_switchto);
+    mnu_forgetserver->setObjectName(QStringLiteral("mnu_forgetserver"));
+    m_forgetSeparator = new QAction(mnu_switchto);
+    m_forgetSeparator->setSeparator(true);
     mnu_moverec = new QMenu(m_window.mainWindow);
     mnu_moverec->setObjectName(QStringLiteral("mnu_moverec"));
     addMoveEntry();
@@ -140,6 +144,7 @@ void DatabaseCommands::getDataBaseList()
     refreshServers();
     QMenu *data = m_window.mnu_dbfPopUp;
     if (files.isEmpty() && m_servers.isEmpty()) {
+        fillForgetMenu();
         data->setEnabled(false);
         data->menuAction()->setEnabled(false);
         return;

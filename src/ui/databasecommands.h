@@ -61,6 +61,9 @@ public:
 
     QMenu *mnu_switchto = nullptr;
     QList<QAction *> mnu_availdb;
+    // After the entries, when a server other than the one in use is listed:
+    // one entry per such server, which takes it out of the menu.
+    QMenu *mnu_forgetserver = nullptr;
     QMenu *mnu_moverec = nullptr;
     QList<QAction *> mnu_avtables;
     QAction *mnu_dbcreate = nullptr;
@@ -97,6 +100,9 @@ private:
     // the entry of the current connection and table stays checked.
     void fillServerEntries(bool keepCheck);
     bool switchConnection(const QString &connString, const QString &table);
+    void fillForgetMenu();
+    // Asks first; the entries are rebuilt without it.
+    void forgetServer(const QString &connString);
 
     WindowCommands &m_commands;
     MainControls &m_window;
@@ -107,6 +113,7 @@ private:
     QList<ServerEntry> m_servers;
     int m_fileEntries = 0; // entries before the servers'
     ServerLister *m_lister = nullptr;
+    QAction *m_forgetSeparator = nullptr;
     quint64 m_lastToken = 0;
     // An answer that came while a command was using the entries.
     bool m_serverEntriesStale = false;
