@@ -448,6 +448,9 @@ private slots:
         QTest::newRow("title holds a less-than")
             << "<title>a<b</title><p>body</p>"
             << "body\n";
+        QTest::newRow("declaration with a lone quote")
+            << "<!DOCTYPE x SYSTEM='a><p>shown</p>"
+            << "shown\n";
         QTest::newRow("unclosed script hides the rest") << "text<script>x<y" << "text";
     }
     void markupAndText()

@@ -3,6 +3,7 @@
 #include "support/referencenormaliser.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
 
@@ -87,8 +88,12 @@ private slots:
                                                 << "ab\r\ncd";
         QTest::newRow("2: spaces before a lone CR") << "x  \ry"
                                                     << "x\r\ny";
-        QTest::newRow("2: spaces before a lone LF stay") << "x  \ny"
-                                                         << "x  \r\ny";
+        QTest::newRow("2: spaces before a lone LF") << "x  \ny"
+                                                    << "x\r\ny";
+        QTest::newRow("2-4: blanks before lone LFs, in rule order")
+            << S(u"a \t\nb\u3000 \nc\t\u3000\n") << S(u"a \r\nb\r\nc");
+        QTest::newRow("2: a lone CR, a blank, a lone LF: as with CR LF")
+            << "x\r \ny" << "x\r\ny";
         QTest::newRow("3: ideographic spaces") << S(u"x\u3000\u3000\r\ny") << "x\r\ny";
         QTest::newRow("3: space before ideographic space stays")
             << S(u"x \u3000\r\ny") << "x \r\ny";
@@ -143,8 +148,8 @@ private slots:
                                             << "abc";
         QTest::newRow("12: trailing breaks") << "abc\r\n\r\n"
                                              << "abc";
-        QTest::newRow("12: trailing spaces before a lone LF stay") << "abc  \n"
-                                                                   << "abc  ";
+        QTest::newRow("12: trailing spaces before a lone LF") << "abc  \n"
+                                                              << "abc";
         QTest::newRow("only line breaks") << "\r\n\n\r\r\r\n" << QString();
         QTest::newRow("ideographic space after leading break") << S(u"\n\u3000 x") << " x";
 
@@ -213,6 +218,15 @@ private slots:
             if (actual != expected) {
                 QFAIL(qPrintable(QString("input %1\n   expected %2\n   actual   %3")
                                      .arg(visible(text), visible(expected), visible(actual))));
+            }
+            // The same text written with CR LF where it has a lone LF comes
+            // out the same.
+            QString withCrLf = text;
+            withCrLf.replace(QRegularExpression(QStringLiteral("(?<!\r)\n")), "\r\n");
+            if (trimText(withCrLf) != actual) {
+                QFAIL(qPrintable(QString("LF text %1\n   gives %2\n   its CR LF form %3")
+                                     .arg(visible(text), visible(actual),
+                                          visible(trimText(withCrLf)))));
             }
         }
     }

@@ -23,6 +23,8 @@ const QString kNotes = QStringLiteral(
     "Provider=PostgreSQL;Data Source=db.example.org;Initial Catalog=notes;User ID=ann");
 const QString kWork = QStringLiteral(
     "Provider=PostgreSQL;Data Source=db.example.org;Initial Catalog=work;User ID=ann");
+const QString kOld = QStringLiteral(
+    "Provider=PostgreSQL;Data Source=/run/pg;Initial Catalog=old;User ID=ann");
 
 } // namespace
 
@@ -89,6 +91,37 @@ private slots:
         QCOMPARE(knownServerConns(), QStringList({kWork}));
     }
 
+    void forget_data()
+    {
+        QTest::addColumn<QString>("forgotten");
+        QTest::addColumn<QString>("inUse");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QStringList>("known");
+        QTest::addColumn<QString>("dbConn");
+        const QString file = QStringLiteral("Provider=SQLite;Data Source=/a.mdb");
+        QTest::newRow("one of the list") << kWork << file << true << QStringList({kNotes, kOld})
+                                         << kOld;
+        QTest::newRow("written otherwise")
+            << "provider=postgresql;data source=db.example.org;initial catalog=work;uid=ann" << file
+            << true << QStringList({kNotes, kOld}) << kOld;
+        QTest::newRow("the one dbConn names, not in use")
+            << kOld << file << true << QStringList({kNotes, kWork}) << file;
+        QTest::newRow("the one in use") << kWork << kWork << false
+                                        << QStringList({kNotes, kWork, kOld}) << kOld;
+    }
+    void forget()
+    {
+        QFETCH(QString, forgotten);
+        QFETCH(QString, inUse);
+        QFETCH(bool, done);
+        QFETCH(QStringList, known);
+        QFETCH(QString, dbConn);
+        writeSetting(Setting::serverConns, kNotes + QLatin1Char('|') + kWork);
+        writeSetting(Setting::dbConn, kOld);
+        QCOMPARE(forgetServerConn(forgotten, inUse), done);
+        QCOMPARE(knownServerConns(), known);
+        QCOMPARE(readSetting(Setting::dbConn), dbConn);
+    }
     void typedProblem_data()
     {
         QTest::addColumn<QString>("conn");

@@ -12,22 +12,21 @@
 #include "startup/settingskeys.h"
 #include "store/serverengine.h"
 #include "store/tables.h"
+#include "support/silencingrelay.h"
+#include "support/silentport.h"
 #include "support/testserver.h"
 #include "ui/databasecommands.h"
 #include "ui/displaywiring.h"
 #include "widgets/recordtextbox.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace zettors;
 using namespace zettors::test;
@@ -54,37 +53,6 @@ QString ask(const QString &database, const QString &sql)
     return out.trimmed();
 }
 
-// A TCP port that takes connections and never says a word: a server that
-// does not answer, as behind a firewall that lets the handshake through.
-class SilentPort final
-{
-public:
-    SilentPort()
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-            ::listen(m_socket, 8) != 0 ||
-            ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
-    }
-    ~SilentPort()
-    {
-        if (m_socket >= 0)
-            ::close(m_socket);
-    }
-    Q_DISABLE_COPY_MOVE(SilentPort)
-    int port() const { return m_port; }
-
-private:
-    int m_socket = -1;
-    int m_port = 0;
-};
-
 } // namespace
 
 class tst_servermenu_ui : public QObject
@@ -104,6 +72,9 @@ private slots:
     void serverTablesThroughTheMenu_data();
     void serverTablesThroughTheMenu();
     void silentServerDoesNotHoldUpTheMenu();
+    void currentServerGoneSilent();
+    void forgetServer_data();
+    void forgetServer();
     void optionsDialogConnectionString_data();
     void optionsDialogConnectionString();
     void optionsDialogTakesNoFileString_data();
@@ -279,6 +250,121 @@ void tst_servermenu_ui::silentServerDoesNotHoldUpTheMenu()
     QTRY_VERIFY_WITH_TIMEOUT(
         db.mnu_availdb.last()->text().startsWith(name + " (cannot be reached:"), 20000);
     QCOMPARE(db.checkedEntry(), 1);
+}
+
+// The notebook in use is on a server that stops answering under the open
+// session: rebuilding the menu and opening it return at once, and the entry
+// says so once the background question gives up.
+void tst_servermenu_ui::currentServerGoneSilent()
+{
+    prepareServer();
+    SilencingRelay relay(TestServer::shared().socketFolder() + "/.s.PGSQL.5432");
+    QVERIFY(relay.port() > 0);
+    const QString conn =
+        QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1:%1;Initial Catalog=%2;"
+                       "User ID=%3")
+            .arg(relay.port())
+            .arg(kDatabase, TestServer::shared().user());
+    MenuWindow w;
+    w.createTable("a.mdb", "Memo");
+    w.use("a.mdb", "Memo");
+    app().conn.connString = conn;
+    app().conn.table = QStringLiteral("Alpha");
+    writeSetting(Setting::dbConn, conn);
+    w.open();
+    QCOMPARE(w.titles(), QStringList({"two", "one"}));
+    DatabaseCommands &db = w.tree().database();
+    const QString name = QStringLiteral("127.0.0.1:%1/%2").arg(relay.port()).arg(kDatabase);
+    // The table in use at once, the others when the server has answered.
+    db.getDataBaseList();
+    QCOMPARE(captions(db.mnu_availdb), QStringList({"a.mdb - Memo", name + " - Alpha"}));
+    QTRY_COMPARE(captions(db.mnu_availdb),
+                 QStringList({"a.mdb - Memo", name + " - Alpha", name + " - Beta"}));
+
+    relay.setSilent(true);
+    QElapsedTimer rebuild;
+    rebuild.start();
+    db.getDataBaseList();
+    emit db.mnu_switchto->aboutToShow();
+    // Far below the five seconds a connection waits for its server.
+    QVERIFY2(rebuild.elapsed() < 1000, qPrintable(QString::number(rebuild.elapsed())));
+    QCOMPARE(captions(db.mnu_availdb),
+             QStringList({"a.mdb - Memo", name + " - Alpha", name + " - Beta"}));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        db.mnu_availdb.last()->text().startsWith(name + " (cannot be reached:"), 20000);
+    QVERIFY2(db.mnu_availdb.last()->text().contains("timeout"),
+             qPrintable(db.mnu_availdb.last()->text()));
+    QCOMPARE(db.mnu_availdb.size(), 2);
+    QVERIFY(!db.mnu_availdb.last()->isEnabled());
+
+    // Heard again, the server's tables come back.
+    relay.setSilent(false);
+    emit db.mnu_switchto->aboutToShow();
+    QTRY_COMPARE_WITH_TIMEOUT(captions(db.mnu_availdb),
+                              QStringList({"a.mdb - Memo", name + " - Alpha", name + " - Beta"}),
+                              20000);
+}
+
+void tst_servermenu_ui::forgetServer_data()
+{
+    QTest::addColumn<bool>("chinese");
+    QTest::newRow("English") << false;
+    QTest::newRow("Chinese") << true;
+}
+
+// Forget Server, below the entries: one entry per server not in use; asked
+// first, then out of the settings and the menu.
+void tst_servermenu_ui::forgetServer()
+{
+    QFETCH(bool, chinese);
+    SilentPort silent;
+    QVERIFY(silent.port() > 0);
+    const QString conn = prepareServer();
+    const QString far =
+        QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1:%1;Initial Catalog=far;"
+                       "User ID=nobody")
+            .arg(silent.port());
+    MenuWindow w(chinese);
+    w.createTable("a.mdb", "Memo");
+    w.use("a.mdb", "Memo");
+    writeSetting(Setting::serverConns, conn + QLatin1Char('|') + far);
+    w.open();
+    DatabaseCommands &db = w.tree().database();
+    const QString server = parseServerConnString(conn).displayName();
+    const QString farName = QStringLiteral("127.0.0.1:%1/far").arg(silent.port());
+    QTRY_COMPARE(captions(db.mnu_availdb).mid(0, 3),
+                 QStringList({"a.mdb - Memo", server + " - Alpha", server + " - Beta"}));
+    QCOMPARE(captions(db.mnu_forgetserver->actions()), QStringList({server, farName}));
+    QCOMPARE(db.mnu_switchto->actions().last(), db.mnu_forgetserver->menuAction());
+    QCOMPARE(db.mnu_forgetserver->title(),
+             chinese ? QString::fromUtf8("移除服务器(&F)") : QStringLiteral("&Forget Server"));
+
+    // Declined: nothing changes.
+    w.prompt.enqueue(PromptAnswer::No);
+    QVERIFY(w.trigger("mnu_forgetserver_0"));
+    QCOMPARE(w.prompt.asked().size(), 1);
+    QVERIFY(w.prompt.asked().first().text.contains(server));
+    QCOMPARE(readSetting(Setting::serverConns), conn + QLatin1Char('|') + far);
+
+    w.prompt.enqueue(PromptAnswer::Yes);
+    QVERIFY(w.trigger("mnu_forgetserver_0"));
+    QCOMPARE(readSetting(Setting::serverConns), far);
+    QCOMPARE(captions(db.mnu_availdb),
+             QStringList({"a.mdb - Memo", farName + (chinese ? QString::fromUtf8(
+                                                                   " (正在向服务器读取数据表...)")
+                                                             : " (asking the server for its "
+                                                               "tables...)")}));
+    QCOMPARE(captions(db.mnu_forgetserver->actions()), QStringList({farName}));
+    QCOMPARE(db.checkedEntry(), 0);
+    QCOMPARE(w.status(), chinese ? server + QString::fromUtf8(" 已从菜单中移除。")
+                                 : server + " is no longer in the menu.");
+
+    // The last one forgotten, the menu has no Forget Server.
+    w.prompt.enqueue(PromptAnswer::Yes);
+    QVERIFY(w.trigger("mnu_forgetserver_0"));
+    QCOMPARE(readSetting(Setting::serverConns), QString());
+    QCOMPARE(captions(db.mnu_availdb), QStringList({"a.mdb - Memo"}));
+    QVERIFY(!db.mnu_switchto->actions().contains(db.mnu_forgetserver->menuAction()));
 }
 
 void tst_servermenu_ui::optionsDialogConnectionString_data()

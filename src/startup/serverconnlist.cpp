@@ -58,6 +58,28 @@ bool rememberServerConn(const QString &connString)
     return true;
 }
 
+bool forgetServerConn(const QString &connString, const QString &inUse)
+{
+    if (sameServerNotebook(connString, inUse))
+        return false;
+    const QStringList kept =
+        readSetting(Setting::serverConns).split(kSeparator, Qt::SkipEmptyParts);
+    QStringList left;
+    for (const QString &other : kept) {
+        if (!sameServerNotebook(other.trimmed(), connString))
+            left.append(other);
+    }
+    if (left.size() != kept.size())
+        writeSetting(Setting::serverConns, left.join(kSeparator));
+    if (sameServerNotebook(readSetting(Setting::dbConn), connString))
+        writeSetting(Setting::dbConn, inUse);
+    for (const QString &known : knownServerConns()) {
+        if (sameServerNotebook(known, connString))
+            return false;
+    }
+    return true;
+}
+
 QString typedConnStringProblem(const QString &connString)
 {
     if (hasPasswordAttribute(connString))

@@ -18,6 +18,10 @@ QStringList knownServerConns();
 // A string that is no valid server string, or holds a password or a "|",
 // is not kept (false).
 bool rememberServerConn(const QString &connString);
+// Takes the notebook out of serverConns, and out of dbConn (which then names
+// inUse) when dbConn names it. The notebook in use is not forgotten. True
+// when the settings, read back, no longer name it.
+bool forgetServerConn(const QString &connString, const QString &inUse);
 // Same server, port, database, user, service and SSL mode.
 bool sameServerNotebook(const QString &a, const QString &b);
 

@@ -18,7 +18,10 @@ namespace zettors
 //      case) each become the upper-case suffix, its comma and CR LF, so a
 //      list of such addresses gets one address per line.
 //   2.-4. Spaces right before a CR go, then ideographic spaces (U+3000)
-//      right before a CR, then tabs right before a CR.
+//      right before a CR, then tabs right before a CR. An LF that follows no
+//      CR counts as a CR LF here, so a text with LF line breaks (as files
+//      written on Linux have) loses its trailing blanks as the same text
+//      with CR LF breaks does, and both come out the same.
 //   5.-6. CR LF becomes LF until none is left, then every CR becomes LF.
 //   7.-8. Spaces right after an LF go, then U+3000 right after an LF.
 //   9. Every LF becomes CR LF.
@@ -110,34 +113,56 @@ QString breakAddressLists(const QString &text)
 // Removing a space before a CR until none is left removes, for every CR, the
 // whole run of spaces right before it; nothing else changes. Rules 3 and 4
 // do the same for U+3000 and tabs on what rule 2 left. Since blanks are only
-// ever removed right before a CR, the blanks before a CR at the moment it is
-// reached in a left-to-right copy are exactly those the rules see. So: copy,
-// and at each CR take back the spaces, then the U+3000s, then the tabs at the
-// end of what was copied. Each character is taken back at most once.
-bool isBlankBeforeCr(char16_t c)
+// ever removed right before a line end, the blanks before one at the moment
+// it is reached in a left-to-right copy are exactly those the rules see. So:
+// copy, and at each line end take back the spaces, then the U+3000s, then
+// the tabs at the end of what was copied. Each character is taken back at
+// most once.
+//
+// A lone LF is read as CR LF. It is copied as the LF alone: rule 5 makes a
+// single LF of CR...CR LF whatever the number of CRs, so the CR it stands
+// for would make no difference to the result. An LF right after a CR needs
+// no test of its own: a CR is no blank, so nothing is taken back before it.
+bool isBlankBeforeLineEnd(char16_t c)
 {
     return c == Space || c == IdeographicSpace || c == Tab;
 }
 
-QString trimBeforeCr(const QString &text)
+bool hasBlankBeforeLineEnd(const char16_t *src, qsizetype n)
+{
+    for (qsizetype i = 1; i < n; ++i) {
+        if ((src[i] == Cr || src[i] == Lf) && isBlankBeforeLineEnd(src[i - 1]))
+            return true;
+    }
+    return false;
+}
+
+QString trimBeforeLineEnds(const QString &text)
 {
     const char16_t *src = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype n = text.size();
-    // Most texts have no blank before any CR; they stay as they are, without
-    // a copy. The CRs are found with the vectorised search.
-    const QStringView view(text);
-    qsizetype cr = view.indexOf(u'\r');
-    while (cr >= 0 && (cr == 0 || !isBlankBeforeCr(src[cr - 1])))
-        cr = view.indexOf(u'\r', cr + 1);
-    if (cr < 0)
+    // Most texts have no blank before any line end; they stay as they are,
+    // without a copy.
+    if (!hasBlankBeforeLineEnd(src, n))
         return text;
+    const QStringView view(text);
     QString out(n, Qt::Uninitialized);
     char16_t *dst = reinterpret_cast<char16_t *>(out.data());
     qsizetype len = 0;
     qsizetype i = 0;
+    // The next CR and LF, found with the vectorised search and kept until
+    // the copy passes them.
+    qsizetype nextCr = view.indexOf(Cr);
+    qsizetype nextLf = view.indexOf(Lf);
     while (i < n) {
-        // Everything up to the next CR goes over as it is.
-        const qsizetype next = view.indexOf(u'\r', i);
+        if (nextCr != -1 && nextCr < i)
+            nextCr = view.indexOf(Cr, i);
+        if (nextLf != -1 && nextLf < i)
+            nextLf = view.indexOf(Lf, i);
+        // Everything up to the next line end goes over as it is.
+        const qsizetype next = nextCr == -1   ? nextLf
+                               : nextLf == -1 ? nextCr
+                                              : std::min(nextCr, nextLf);
         const qsizetype runEnd = next < 0 ? n : next;
         std::copy(src + i, src + runEnd, dst + len);
         len += runEnd - i;
@@ -150,7 +175,7 @@ QString trimBeforeCr(const QString &text)
             --len;
         while (len > 0 && dst[len - 1] == Tab)
             --len;
-        dst[len++] = Cr;
+        dst[len++] = src[i];
         ++i;
     }
     out.truncate(len);
@@ -359,7 +384,7 @@ QString trimText(const QString &text)
 {
     if (text.isEmpty())
         return text;
-    return breakAndSqueeze(trimBeforeCr(breakAddressLists(text)));
+    return breakAndSqueeze(trimBeforeLineEnds(breakAddressLists(text)));
 }
 
 QString keepShape(const QString &text)

@@ -8,7 +8,8 @@ namespace zettors
 // Tidies white space and line breaks of a text before it is stored. The
 // stored body is digested after this, so these rules also decide which
 // records count as duplicates: the result must stay exactly as it is, step
-// for step (see normaliser.cpp). Line breaks come out as CR LF.
+// for step (see normaliser.cpp). Line breaks come out as CR LF, and a text
+// with LF line breaks comes out as the same text with CR LF ones.
 QString trimText(const QString &text);
 
 // The text as typed, for storing without tidying: every line break (CR LF,

@@ -101,14 +101,22 @@ void appendCopyValue(QByteArray &out, const QVariant &value)
     }
 }
 
-PGconn *connectWith(const ServerAddress &address, const QString &password)
+QList<std::pair<QByteArray, QByteArray>> parametersWith(const ServerAddress &address,
+                                                        const QString &password)
 {
     QList<std::pair<QByteArray, QByteArray>> parameters = address.libpqParameters();
-    parameters.append({QByteArray("connect_timeout"), QByteArray("5")});
+    parameters.append(
+        {QByteArray("connect_timeout"), QByteArray::number(kServerConnectTimeoutSeconds)});
     parameters.append({QByteArray("client_encoding"), QByteArray("UTF8")});
     parameters.append({QByteArray("application_name"), QByteArray("zettors")});
     if (!password.isNull())
         parameters.append({"password", password.toUtf8()});
+    return parameters;
+}
+
+PGconn *connectWith(const ServerAddress &address, const QString &password)
+{
+    const QList<std::pair<QByteArray, QByteArray>> parameters = parametersWith(address, password);
     std::vector<const char *> keys, values;
     for (const auto &[key, value] : parameters) {
         keys.push_back(key.constData());
@@ -130,6 +138,41 @@ void setServerPasswordPrompt(ServerPasswordPrompt prompt)
 void closeServerSessions()
 {
     t_sessions.clear();
+}
+
+QList<std::pair<QByteArray, QByteArray>> serverConnectParameters(const ServerAddress &address)
+{
+    QString password;
+    {
+        QMutexLocker lock(&g_passwordLock);
+        password = g_passwords.value(address.key());
+    }
+    return parametersWith(address, password);
+}
+
+bool hasServerSession(const ServerAddress &address)
+{
+    const auto session = t_sessions.value(address.key());
+    return session && session->isUsable();
+}
+
+QString noPasswordGivenText()
+{
+    return L(" (no password was given: see the password file ~/.pgpass)",
+             " (没有提供密码: 请参见密码文件 ~/.pgpass)");
+}
+
+QString cleanServerMessage(const char *message)
+{
+    return cleanMessage(message);
+}
+
+QString serverProgramName(const QString &name)
+{
+    bool folded = !name.isEmpty();
+    for (const QChar c : name)
+        folded = folded && ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_');
+    return folded ? name.toUpper() : name;
 }
 
 QString serverPlaceholders(const QString &sql)
@@ -213,8 +256,7 @@ std::shared_ptr<ServerSession> ServerSession::acquire(const ServerAddress &addre
         const bool wantsPassword = PQconnectionNeedsPassword(conn);
         error = {kErrCannotOpen, cleanMessage(PQerrorMessage(conn))};
         if (wantsPassword)
-            error.description += L(" (no password was given: see the password file ~/.pgpass)",
-                                   " (没有提供密码: 请参见密码文件 ~/.pgpass)");
+            error.description += noPasswordGivenText();
         PQfinish(conn);
         return nullptr;
     }
@@ -390,11 +432,7 @@ QString ServerResult::columnName(int column) const
         return {};
     // Names the server folded (unquoted when created) read as the program
     // writes them, in upper case.
-    const QString name = QString::fromUtf8(PQfname(m_result, column));
-    bool folded = !name.isEmpty();
-    for (const QChar c : name)
-        folded = folded && ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_');
-    return folded ? name.toUpper() : name;
+    return serverProgramName(QString::fromUtf8(PQfname(m_result, column)));
 }
 
 bool ServerResult::isNull(int row, int column) const

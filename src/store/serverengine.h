@@ -30,6 +30,25 @@ using ServerPasswordPrompt = std::function<bool(const QString &serverName, QStri
 void setServerPasswordPrompt(ServerPasswordPrompt prompt);
 // Forgets the sessions of this thread (tests restart their server).
 void closeServerSessions();
+// Whether this thread holds a session with the address that has not been
+// found lost; asks nothing of the server.
+bool hasServerSession(const ServerAddress &address);
+
+// How long a connection waits for the server's answer.
+inline constexpr int kServerConnectTimeoutSeconds = 5;
+// The keyword/value pairs libpq connects to the address with: the address's
+// own, the program's (timeout, encoding, name) and the password typed for it
+// in this run, if any. What a worker that must not touch the program's state
+// copies before it starts.
+QList<std::pair<QByteArray, QByteArray>> serverConnectParameters(const ServerAddress &address);
+// A column or table name as the program writes it: one the server folded
+// (unquoted when created) in upper case, any other as it is.
+QString serverProgramName(const QString &name);
+// What a refused connection's message gets when the server wanted a password
+// nothing gave.
+QString noPasswordGivenText();
+// libpq's message on one line, without its trailing line break.
+QString cleanServerMessage(const char *message);
 
 class ServerSession final
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The snippet tables of a server notebook for the database menu. A server
-// that does not answer keeps libpq waiting up to its connect timeout, so the
+// that does not answer keeps a connection waiting up to its timeout, so the
 // menu asks on a worker thread and fills the server's entries when the
 // answer comes; the window stays responsive meanwhile.
 
@@ -12,6 +12,8 @@
 #include <QStringList>
 
 #include <memory>
+
+class QSocketNotifier;
 
 namespace zettors
 {
@@ -25,9 +27,13 @@ struct ServerListing {
 ServerListing listServerSnippetTables(const QString &connString);
 
 // Runs listings on worker threads and reports each on the thread that owns
-// this object. A worker that is still waiting for its server when this object
-// goes reports nowhere. A worker never asks for a password: a server that
-// wants one the password and service files do not hold reports that.
+// this object. A worker uses only what it was given when it started (the
+// connection parameters, the texts of its failures) and its own connection,
+// never the program's sessions, settings or log, and it never asks for a
+// password: a server that wants one the password and service files and this
+// run's typed passwords do not hold reports that. It waits for the server
+// in short slices and gives up at the first slice after this object goes,
+// which waits for it: nothing of a listing outlives the window.
 class ServerLister final : public QObject
 {
     Q_OBJECT
@@ -40,13 +46,18 @@ public:
     // The answer carries the caller's token, so a late answer to an older
     // question can be told from the newest.
     void list(const QString &connString, quint64 token);
+    // Workers still waiting for their server.
+    int running() const;
 
 signals:
     void listed(const QString &connString, quint64 token, const zettors::ServerListing &listing);
 
 private:
+    void deliver();
+
     struct Channel;
     std::shared_ptr<Channel> m_channel;
+    QSocketNotifier *m_notifier = nullptr;
 };
 
 } // namespace zettors

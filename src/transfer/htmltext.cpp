@@ -262,7 +262,11 @@ QString htmlToText(const QString &html)
             i = end < 0 ? html.size() : end + 2;
             continue;
         }
-        const qsizetype end = tagEnd(html, i);
+        // A declaration ("<!DOCTYPE", "<![CDATA[") or "<?" ends at the first
+        // ">": it has no attributes whose quotes could hold one.
+        const QChar next = html.at(i + 1);
+        const qsizetype end =
+            next == u'!' || next == u'?' ? html.indexOf(u'>', i) : tagEnd(html, i);
         if (end < 0)
             break;
         QString tag = html.mid(i + 1, end - i - 1).trimmed();

@@ -59,6 +59,10 @@ DatabaseCommands::DatabaseCommands(WindowCommands &commands)
     mnu_switchto = new QMenu(m_window.mainWindow);
     mnu_switchto->setObjectName(QStringLiteral("mnu_switchto"));
     addSwitchEntry();
+    mnu_forgetserver = new QMenu(mnu_switchto);
+    mnu_forgetserver->setObjectName(QStringLiteral("mnu_forgetserver"));
+    m_forgetSeparator = new QAction(mnu_switchto);
+    m_forgetSeparator->setSeparator(true);
     mnu_moverec = new QMenu(m_window.mainWindow);
     mnu_moverec->setObjectName(QStringLiteral("mnu_moverec"));
     addMoveEntry();
@@ -140,6 +144,7 @@ void DatabaseCommands::getDataBaseList()
     refreshServers();
     QMenu *data = m_window.mnu_dbfPopUp;
     if (files.isEmpty() && m_servers.isEmpty()) {
+        fillForgetMenu();
         data->setEnabled(false);
         data->menuAction()->setEnabled(false);
         return;
@@ -348,7 +353,9 @@ void DatabaseCommands::createTable()
 
     const qint64 e = copyTableStructure(app().conn, name);
     if (e == 0) {
+        m_tableMade = name;
         getDataBaseList();
+        m_tableMade.clear();
         setMoveToTables();
         for (int i = 0; i < mnu_availdb.size(); ++i) {
             if (entryTable(mnu_availdb.at(i)->text()) == name)
@@ -390,6 +397,8 @@ void DatabaseCommands::renameTable()
         caption.replace(kSeparator + oldName, kSeparator + newName);
         entry->setText(caption);
     }
+    if (isServerConnString(conn.connString))
+        currentServerTableRenamed(oldName, newName);
     conn.table = newName;
     // The next start opens the table under its new name.
     writeSetting(Setting::dbTable, newName);
@@ -421,7 +430,10 @@ void DatabaseCommands::dropTable()
     if (e != 0)
         ask(QString::number(e), PromptButtons::Ok, PromptIcon::Exclamation, PromptAnswer::Ok,
             QStringLiteral("Error"));
+    else
+        m_tableDropped = table;
     getDataBaseList();
+    m_tableDropped.clear();
     setMoveToTables();
     mnu_availdb_Click(0);
 }

@@ -23,9 +23,10 @@ class WindowCommands;
 // Switch-to entries: caption "<file> - <table>", data = the file's full path;
 // after the files, the server notebooks (knownServerConns), each with its
 // snippet tables: caption "<server/database> - <table>", data = the
-// connection string. A server other than the current one is asked on a
+// connection string. Every server, the current one too, is asked on a
 // worker thread: until it answers, and when it cannot be reached, it shows
-// as one disabled entry that says so. Entry 0 always exists.
+// as one disabled entry that says so; the current one shows the tables
+// heard before and the one in use meanwhile. Entry 0 always exists.
 class DatabaseCommands final : public QObject
 {
     Q_OBJECT
@@ -60,6 +61,9 @@ public:
 
     QMenu *mnu_switchto = nullptr;
     QList<QAction *> mnu_availdb;
+    // After the entries, when a server other than the one in use is listed:
+    // one entry per such server, which takes it out of the menu.
+    QMenu *mnu_forgetserver = nullptr;
     QMenu *mnu_moverec = nullptr;
     QList<QAction *> mnu_avtables;
     QAction *mnu_dbcreate = nullptr;
@@ -86,6 +90,9 @@ private:
         quint64 token = 0; // of the newest question; older answers are dropped
     };
     void refreshServers();
+    // The current server's entry until its answer comes.
+    void showCurrentServer(ServerEntry &server, const QString &table);
+    void currentServerTableRenamed(const QString &oldName, const QString &newName);
     void askServer(ServerEntry &server);
     void serverListed(const QString &connString, quint64 token, const ServerListing &listing);
     void retryFailedServers();
@@ -93,6 +100,9 @@ private:
     // the entry of the current connection and table stays checked.
     void fillServerEntries(bool keepCheck);
     bool switchConnection(const QString &connString, const QString &table);
+    void fillForgetMenu();
+    // Asks first; the entries are rebuilt without it.
+    void forgetServer(const QString &connString);
 
     WindowCommands &m_commands;
     MainControls &m_window;
@@ -103,9 +113,14 @@ private:
     QList<ServerEntry> m_servers;
     int m_fileEntries = 0; // entries before the servers'
     ServerLister *m_lister = nullptr;
+    QAction *m_forgetSeparator = nullptr;
     quint64 m_lastToken = 0;
     // An answer that came while a command was using the entries.
     bool m_serverEntriesStale = false;
+    // A table this window just created or dropped on the current server,
+    // while the menu is rebuilt after it.
+    QString m_tableMade;
+    QString m_tableDropped;
 };
 
 // "<file> - <table>": the caption of a database menu entry.

@@ -11,9 +11,12 @@
 #include "startup/connstring.h"
 #include "startup/serverconnlist.h"
 #include "startup/serverconnstring.h"
+#include "store/serverengine.h"
 #include "store/serverlisting.h"
 #include "ui/frmmain.h"
+#include "widgets/prompt.h"
 #include "widgets/recordtextbox.h"
+#include "widgets/ucstatus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,7 +52,7 @@ QString serverEntryName(const QString &connString)
 void DatabaseCommands::refreshServers()
 {
     QList<ServerEntry> servers;
-    const QString &current = app().conn.connString;
+    const ConnectionState &current = app().conn;
     for (const QString &conn : knownServerConns()) {
         ServerEntry server;
         server.connString = conn;
@@ -61,20 +64,46 @@ void DatabaseCommands::refreshServers()
                 break;
             }
         }
-        if (sameServerNotebook(conn, current)) {
-            // The window works on it: its session is open, the answer quick.
-            const ServerListing listing = listServerSnippetTables(conn);
-            server.token = ++m_lastToken;
-            server.kind =
-                listing.error.isError() ? ServerEntry::Kind::Failed : ServerEntry::Kind::Listed;
-            server.tables = listing.tables;
-            server.message = listing.error.description;
-        } else {
-            askServer(server);
-        }
+        if (sameServerNotebook(conn, current.connString))
+            showCurrentServer(server, current.table);
+        askServer(server);
         servers.append(server);
     }
     m_servers = servers;
+}
+
+void DatabaseCommands::showCurrentServer(ServerEntry &server, const QString &table)
+{
+    // Even the server the window works on may have stopped answering, so it
+    // is asked in the background as the others are. Meanwhile, while the
+    // window's session with it stands, its tables are what was heard before
+    // with the table in use and what this window just made or dropped.
+    if (!hasServerSession(parseServerConnString(server.connString))) {
+        server.kind = ServerEntry::Kind::Asking;
+        return;
+    }
+    if (server.kind != ServerEntry::Kind::Listed)
+        server.tables.clear();
+    server.kind = ServerEntry::Kind::Listed;
+    for (const QString &made : {table, m_tableMade}) {
+        if (!made.isEmpty() && made != m_tableDropped && !server.tables.contains(made))
+            server.tables.append(made);
+    }
+    if (!m_tableDropped.isEmpty())
+        server.tables.removeAll(m_tableDropped);
+}
+
+void DatabaseCommands::currentServerTableRenamed(const QString &oldName, const QString &newName)
+{
+    for (ServerEntry &server : m_servers) {
+        if (!sameServerNotebook(server.connString, app().conn.connString))
+            continue;
+        const qsizetype at = server.tables.indexOf(oldName);
+        if (at >= 0)
+            server.tables[at] = newName;
+        // An answer already under way may name the old table.
+        askServer(server);
+    }
 }
 
 void DatabaseCommands::askServer(ServerEntry &server)
@@ -127,6 +156,7 @@ void DatabaseCommands::fillServerEntries(bool keepCheck)
     const bool wasChecked = keepCheck && checkedEntry() >= 0;
     while (mnu_availdb.size() > qMax(1, m_fileEntries))
         delete mnu_availdb.takeLast();
+    fillForgetMenu();
     if (m_fileEntries == 0 && m_servers.isEmpty())
         return;
     QMenu *data = m_window.mnu_dbfPopUp;
@@ -164,6 +194,59 @@ void DatabaseCommands::fillServerEntries(bool keepCheck)
     }
     if (wasChecked)
         checkCurrentEntry();
+    fillForgetMenu();
+}
+
+void DatabaseCommands::fillForgetMenu()
+{
+    // Below the entries, so it moves down as they are added.
+    mnu_switchto->removeAction(m_forgetSeparator);
+    mnu_switchto->removeAction(mnu_forgetserver->menuAction());
+    // The entry that was clicked may be the one running this: it goes later.
+    for (QAction *old : mnu_forgetserver->actions()) {
+        mnu_forgetserver->removeAction(old);
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    for (const ServerEntry &server : std::as_const(m_servers)) {
+        if (sameServerNotebook(server.connString, app().conn.connString))
+            continue;
+        QAction *entry = mnu_forgetserver->addAction(serverEntryName(server.connString));
+        entry->setObjectName(
+            QStringLiteral("mnu_forgetserver_%1").arg(mnu_forgetserver->actions().size() - 1));
+        const QString connString = server.connString;
+        connect(entry, &QAction::triggered, this,
+                [this, connString] { forgetServer(connString); });
+    }
+    if (mnu_forgetserver->isEmpty())
+        return;
+    mnu_forgetserver->setTitle(L("&Forget Server", "移除服务器(&F)"));
+    mnu_switchto->addAction(m_forgetSeparator);
+    mnu_switchto->addMenu(mnu_forgetserver);
+}
+
+void DatabaseCommands::forgetServer(const QString &connString)
+{
+    const QString name = serverEntryName(connString);
+    const QString question =
+        L("Remove the server notebook %1 from the menu? Its tables stay on the server as they "
+          "are; the options dialog can open it again.",
+          "从菜单中移除服务器笔记本 %1 吗? 服务器上的数据表保持不变; 可在选项设置中重新打开。")
+            .arg(name);
+    if (ask(question, PromptButtons::YesNo, PromptIcon::Question, PromptAnswer::No) !=
+        PromptAnswer::Yes)
+        return;
+    if (!forgetServerConn(connString, app().conn.connString)) {
+        m_window.ucStatusLeft->setCaption(
+            L("The settings file could not be written: %1 stays in the menu.",
+              "无法写入设置文件: %1 仍保留在菜单中。")
+                .arg(name));
+        return;
+    }
+    getDataBaseList();
+    checkCurrentEntry();
+    m_window.ucStatusLeft->setCaption(
+        L("%1 is no longer in the menu.", "%1 已从菜单中移除。").arg(name));
 }
 
 bool DatabaseCommands::openServerNotebook(const QString &connString, QString &problem)
@@ -191,6 +274,15 @@ bool DatabaseCommands::openServerNotebook(const QString &connString, QString &pr
     ++m_switchDepth;
     const bool discovered = switchConnection(connString, table);
     --m_switchDepth;
+    // What the server just said stands in the menu until its next answer.
+    m_servers.removeIf([&connString](const ServerEntry &known) {
+        return sameServerNotebook(known.connString, connString);
+    });
+    ServerEntry heard;
+    heard.connString = connString;
+    heard.kind = ServerEntry::Kind::Listed;
+    heard.tables = listing.tables;
+    m_servers.append(heard);
     getDataBaseList();
     if (discovered)
         checkCurrentEntry();

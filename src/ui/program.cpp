@@ -11,6 +11,7 @@
 #include "startup/qttranslations.h"
 #include "startup/settingskeys.h"
 #include "startup/textcodec.h"
+#include "store/searchindexbuilder.h"
 #include "transfer/exportwiring_ui.h"
 #include "transfer/importcommands_ui.h"
 #include "ui/frmmain.h"
@@ -73,6 +74,11 @@ int runProgram(QApplication &application)
     steps.importArguments = [&imports](const FirstStartPlan &plan) {
         imports.carryOutCommandLine(plan);
     };
+    // The search index's worker ends before the window and everything it
+    // may use go, not during the destruction of the program's statics.
+    struct EndIndexBuilds {
+        ~EndIndexBuilds() { stopSearchIndexBuilds(); }
+    } endIndexBuilds;
     // Closed during the start-up import: the program ends here.
     if (!openMainWindow(window, steps))
         return 0;

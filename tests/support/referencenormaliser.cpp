@@ -1,5 +1,6 @@
 #include "support/referencenormaliser.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace zettors::test
@@ -24,6 +25,8 @@ QString referenceTrimText(QString t)
     t.replace("/ZQB, ", "/ZQB,\r\n", Qt::CaseInsensitive);
     t.replace("/ZQBNE@ZQBNE, ", "/ZQBNE@ZQBNE,\r\n", Qt::CaseInsensitive);
     t.replace("/ZQBNE, ", "/ZQBNE,\r\n", Qt::CaseInsensitive);
+    // An LF that follows no CR is a line break as CR LF is.
+    t.replace(QRegularExpression(QStringLiteral("(?<!\r)\n")), crlf);
     replaceUntilGone(t, " \r", "\r");
     replaceUntilGone(t, ideographic + "\r", "\r");
     replaceUntilGone(t, "\t\r", "\r");
