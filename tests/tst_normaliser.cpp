@@ -3,7 +3,6 @@
 #include "support/referencenormaliser.h"
 
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
 
@@ -195,7 +194,8 @@ private slots:
         const QStringList suffixes = {"/ZQB@ZQB, ", "/ZQB, ", "/ZQBNE@ZQBNE, ", "/ZQBNE, "};
         const QStringList pieces = {"/", "/ZQB", "ZQB", "NE", "@", ",", ", ", "@ZQB"};
         QStringList blanks = {" ", " ", " ", "   ", S(u"\u3000"), "\t", "\r", "\n", "\r\n", "\r\n"};
-        QStringList others = {"a", "b", "x", S(u"中"), S(u"カ"), QString(QChar(1)), "\x0b", "\x0c"};
+        QStringList others = {"a", "b", "x", S(u"中"), S(u"カ"), QString(QChar(1)), "\x0b", "\x0c",
+                              QString(QChar(0xD83D))};
         others += VoicedKatakana.split(',');
 
         QRandomGenerator random(20240611);
@@ -221,8 +221,7 @@ private slots:
             }
             // The same text written with CR LF where it has a lone LF comes
             // out the same.
-            QString withCrLf = text;
-            withCrLf.replace(QRegularExpression(QStringLiteral("(?<!\r)\n")), "\r\n");
+            const QString withCrLf = crBeforeLoneLf(text);
             if (trimText(withCrLf) != actual) {
                 QFAIL(qPrintable(QString("LF text %1\n   gives %2\n   its CR LF form %3")
                                      .arg(visible(text), visible(actual),

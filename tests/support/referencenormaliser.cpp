@@ -1,6 +1,5 @@
 #include "support/referencenormaliser.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace zettors::test
@@ -17,6 +16,15 @@ void replaceUntilGone(QString &text, const QString &from, const QString &to)
 
 } // namespace
 
+QString crBeforeLoneLf(QString text)
+{
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        if (text.at(i) == u'\n' && (i == 0 || text.at(i - 1) != u'\r'))
+            text.insert(i, u'\r');
+    }
+    return text;
+}
+
 QString referenceTrimText(QString t)
 {
     const QString crlf("\r\n");
@@ -26,7 +34,7 @@ QString referenceTrimText(QString t)
     t.replace("/ZQBNE@ZQBNE, ", "/ZQBNE@ZQBNE,\r\n", Qt::CaseInsensitive);
     t.replace("/ZQBNE, ", "/ZQBNE,\r\n", Qt::CaseInsensitive);
     // An LF that follows no CR is a line break as CR LF is.
-    t.replace(QRegularExpression(QStringLiteral("(?<!\r)\n")), crlf);
+    t = crBeforeLoneLf(t);
     replaceUntilGone(t, " \r", "\r");
     replaceUntilGone(t, ideographic + "\r", "\r");
     replaceUntilGone(t, "\t\r", "\r");

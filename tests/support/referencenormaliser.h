@@ -12,6 +12,9 @@ namespace zettors::test
 {
 
 QString referenceTrimText(QString text);
+// The text with a CR put before every LF that follows no CR. (Done by hand:
+// a regular expression finds nothing in text that is not valid UTF-16.)
+QString crBeforeLoneLf(QString text);
 // Position by position; on a control code every occurrence of that character
 // in the whole text is replaced. A surrogate pair is one character.
 QString referenceCleanCtrlChars(const QString &text, CharCodeFunction codeOf);
