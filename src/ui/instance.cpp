@@ -15,7 +15,6 @@
 #include <QLockFile>
 #include <QMimeData>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
