@@ -6,6 +6,7 @@
 #include "startup/appstate.h"
 #include "store/likepattern.h"
 #include "store/serverlike.h"
+#include "store/servertables.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -32,9 +33,9 @@ const QStringList kPieces = {"%",  "_", "[",  "]",  "!",  "^",  "-", "'", "\"", 
                              "Ω",  "ω", "中", "文", "笔", "记", "K", "ſ", "ü",  "Ü", "0", "9",
                              "\\", ".", "*",  "(",  "+",  "?",  "$", "|", "{"};
 
-QString randomText(QRandomGenerator &random, int maxLength)
+QString randomText(QRandomGenerator &random, int maxLength, int minLength = 0)
 {
-    const int length = int(random.bounded(maxLength + 1));
+    const int length = minLength + int(random.bounded(maxLength - minLength + 1));
     QString text;
     for (int i = 0; i < length; ++i)
         text += kPieces.at(int(random.bounded(int(kPieces.size()))));
@@ -115,6 +116,31 @@ private slots:
         QCOMPARE(likeToServerLike(pattern), like);
     }
 
+    // On the folded copy of a title or link, every form of an ASCII letter
+    // is the lower-case letter: a LIKE serves words of such letters too.
+    void foldedLike_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("like");
+        QTest::newRow("ascii letters") << "%Report%"
+                                       << "%report%";
+        QTest::newRow("kelvin sign and long s") << "%\u212Aſ%"
+                                                << "%ks%";
+        QTest::newRow("chinese and digits stay") << "%中文9%"
+                                                 << "%中文9%";
+        QTest::newRow("wildcards and escapes") << "_a%\\%"
+                                               << "_a%\\\\%";
+        QTest::newRow("an accented letter has a form not folded") << "%café%" << "";
+        QTest::newRow("greek") << "%σ%" << "";
+        QTest::newRow("a class") << "%[ab]%" << "";
+    }
+    void foldedLike()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, like);
+        QCOMPARE(likeToServerFoldedLike(pattern), like);
+    }
+
     // The same records in a notebook file and on the server, and a few
     // thousand random keywords: the result lists are identical.
     void sameResultsOnBothEngines()
@@ -139,7 +165,11 @@ private slots:
                 const QString date = QDateTime(QDate(2024, 1, 1), QTime(0, 0))
                                          .addSecs(random.bounded(3600 * 24 * 30))
                                          .toString("yyyy-MM-dd HH:mm:ss");
-                const QString link = random.bounded(3) == 0 ? randomText(random, 8) : "";
+                // Now and then a link too long for the list index (the
+                // first one longer than any index entry can be).
+                const QString link = i % 50 == 7      ? randomText(random, 3000, i == 7 ? 2800 : 700)
+                                     : random.bounded(3) == 0 ? randomText(random, 8)
+                                                              : "";
                 const QVariantList values = {title, text, type, date, link};
                 QVERIFY(f.exec(insert.arg("\"Memo\""), values));
                 QVERIFY2(s.exec(insert.arg("\"likes\""), values),
@@ -148,7 +178,13 @@ private slots:
             QVERIFY(f.commit());
             QVERIFY(s.commit());
         }
-        int compared = 0, nonEmpty = 0, plain = 0;
+        {
+            // The server searches the folded copies, as on every table the
+            // program made.
+            Connection s(server.conn().connString);
+            QVERIFY(serverTableFolds(s, "likes"));
+        }
+        int compared = 0, nonEmpty = 0, plain = 0, folded = 0;
         for (int i = 0; i < 2000; ++i) {
             TitleQuery q;
             q.columns =
@@ -170,13 +206,18 @@ private slots:
             ++compared;
             if (!likeToServerLike(likePattern(q.keyword)).isEmpty())
                 ++plain;
+            else if (!likeToServerFoldedLike(likePattern(q.keyword)).isEmpty())
+                ++folded;
             if (!onFile.rows.isEmpty() && onFile.rows.size() < records)
                 ++nonEmpty;
         }
         // Most keywords select some rows but not all, so the lists say something.
         QVERIFY2(nonEmpty > compared / 3, qPrintable(QString::number(nonEmpty)));
-        // Both of the server's forms were compared.
+        // Each of the server's forms was compared: plain LIKE, LIKE on the
+        // folded copies and the regular expression.
         QVERIFY2(plain > compared / 20 && plain < compared / 2, qPrintable(QString::number(plain)));
+        QVERIFY2(folded > compared / 20 && plain + folded < compared * 9 / 10,
+                 qPrintable(QString::number(folded)));
     }
 };
 

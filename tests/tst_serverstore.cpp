@@ -11,12 +11,14 @@
 #include "store/normaliser.h"
 #include "store/records.h"
 #include "store/serverengine.h"
+#include "store/servertables.h"
 #include "store/tables.h"
 #include "support/collationtitles.h"
 #include "transfer/importer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -223,6 +225,64 @@ private slots:
         Statement memory(c, "SELECT setting::bigint FROM pg_settings WHERE name = 'work_mem'");
         QVERIFY(memory.next());
         QVERIFY2(memory.integer(0) >= 65536, qPrintable(memory.text(0)));
+    }
+
+    // A table with the indexes of an earlier layout (the list index holding
+    // the raw title and link, which refused records with a long link) gets
+    // the folded ones in their place when it is opened, and lists the same.
+    void olderIndexesReplaced()
+    {
+        EngineStore db("server", "older");
+        QVERIFY(db.ready());
+        Connection c(db.conn().connString);
+        auto indexes = [&c] {
+            QStringList out;
+            Statement q(c, "SELECT indexdef FROM pg_indexes WHERE tablename = 'older'");
+            while (q.next())
+                out << q.text(0);
+            return out.join('\n');
+        };
+        Statement names(c, "SELECT indexname FROM pg_indexes WHERE tablename = 'older' AND "
+                           "indexname <> 'older_id_key'");
+        QStringList made;
+        while (names.next())
+            made << names.text(0);
+        for (const QString &name : made)
+            QVERIFY(c.exec("DROP INDEX " + quoteIdentifier(name)));
+        QVERIFY(c.exec("CREATE INDEX ON older (ZTTYPE COLLATE \"C\" DESC NULLS LAST, ZTDATE DESC, "
+                       "ID DESC) INCLUDE (ZTHEAD, ZTLINK)"));
+        QVERIFY(c.exec("CREATE INDEX ON older USING gin (zthead gin_trgm_ops)"));
+        QVERIFY(c.exec("CREATE INDEX ON older USING gin (ztlink gin_trgm_ops)"));
+        QVERIFY(c.exec("INSERT INTO older (ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK) VALUES "
+                       "('Quarterly REPORT', 'x', '', '2024-01-02 00:00:00', ''), "
+                       "('other', 'y', '', '2024-01-03 00:00:00', '/srv/reports/a.txt')"));
+        QVERIFY(!serverTableFolds(c, "older"));
+        TitleQuery q;
+        q.columns = QStringList{"ZTHEAD", "ZTLINK"};
+        q.keyword = "report";
+        QCOMPARE(dbQuery(db.conn(), q).rows.size(), 2);
+
+        QVERIFY2(ensureServerIndexes(c, "older"), qPrintable(c.error().description));
+        const QString after = indexes();
+        QVERIFY2(after.contains("INCLUDE (zthead, ztlink) WHERE"), qPrintable(after));
+        QVERIFY2(!after.contains("gin (zthead "), qPrintable(after));
+        QVERIFY2(!after.contains("gin (ztlink "), qPrintable(after));
+        QVERIFY2(!after.contains("id DESC) INCLUDE"), qPrintable(after));
+        QVERIFY(serverTableFolds(c, "older"));
+        QCOMPARE(dbQuery(db.conn(), q).rows.size(), 2);
+        // A link longer than an index entry can hold is stored and found.
+        // Random letters and digits: no compression brings them into an entry.
+        QRandomGenerator random(7);
+        QString link = "/srv/";
+        while (link.size() < 6000)
+            link += QString::number(random.bounded(36), 36);
+        link += "/report.txt";
+        QVERIFY2(c.exec("INSERT INTO older (ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK) VALUES "
+                        "('long', 'z', '', '2024-01-04 00:00:00', ?)",
+                        {link}),
+                 qPrintable(c.error().description));
+        QCOMPARE(dbQuery(db.conn(), q).rows.size(), 3);
+        QCOMPARE(dbQuery(db.conn(), q).rows.first().title, QString("long"));
     }
 
     void titleOrder_data() { bothEngines(); }

@@ -68,10 +68,6 @@ QString likePattern(const QString &keyword)
 namespace
 {
 
-// Records with any type sort before those without (ZTTYPE DESC puts empty
-// and null last).
-constexpr char kPinnedColumn[] = "CASE WHEN coalesce(ZTTYPE, '') <> '' THEN 1 ELSE 0 END";
-
 QString conditionOf(const TitleQuery &query, const Dialect &dialect)
 {
     QStringList terms;
@@ -92,14 +88,8 @@ QString orderOf(const TitleQuery &query, const Dialect &dialect)
 
 QString titleQuerySql(const QString &table, const TitleQuery &query)
 {
-    return titleQuerySql(table, query, fileDialect());
-}
-
-QString titleQuerySql(const QString &table, const TitleQuery &query, const Dialect &dialect)
-{
-    return QStringLiteral("SELECT ID, ZTHEAD, %1 FROM %2 WHERE (%3) %4")
-        .arg(QLatin1String(kPinnedColumn))
-        .arg(quoteIdentifier(table), conditionOf(query, dialect), orderOf(query, dialect));
+    return fileDialect().plainTitleListSql(table, query.columns, likePattern(query.keyword),
+                                           query.orderByTitle, query.oldestFirst, kMaxTitleRows);
 }
 
 QString indexedTitleQuerySql(const QString &table, const TitleQuery &query, SearchIndexKind kind)
@@ -220,8 +210,10 @@ TitleQueryResult dbQuery(const ConnectionState &conn, const TitleQuery &query, b
             result.rows.clear();
         }
     }
-    Statement rows(db, titleQuerySql(conn.table, query, db.dialect()),
-                   {db.dialect().likeArgument(pattern)});
+    const BoundSql scan =
+        db.dialect().titleListSql(db, conn.table, query.columns, pattern, query.orderByTitle,
+                                  query.oldestFirst, kMaxTitleRows);
+    Statement rows(db, scan.sql, scan.arguments);
     if (!rows.isValid()) {
         result.error = db.error();
         return result;

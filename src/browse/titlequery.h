@@ -15,7 +15,6 @@
 namespace zettors
 {
 
-class Dialect;
 
 inline constexpr int kMaxTitleRows = 32767; // the title list's capacity
 // A query with no searched column has no condition: reported as a syntax error.
@@ -53,12 +52,10 @@ struct TitleQuery {
     bool oldestFirst = false;  // the date direction: ascending when set
 };
 
-// The statement and its one parameter (the pattern, bound as ?1). It
-// selects ID, ZTHEAD and whether the record leads the list (a non-empty ZTTYPE).
+// A notebook file's statement and its one parameter (the pattern, bound as
+// ?1). It selects ID, ZTHEAD and whether the record leads the list (a
+// non-empty ZTTYPE). Every engine's is Dialect::titleListSql.
 QString titleQuerySql(const QString &table, const TitleQuery &query);
-// The same in a given engine's spelling; its parameter is
-// dialect.likeArgument(pattern).
-QString titleQuerySql(const QString &table, const TitleQuery &query, const Dialect &dialect);
 // The same query taking its candidates from the table's search index of that
 // kind: the pattern is ?1, the index's MATCH expression (searchIndexPlan) ?2.
 // Same rows, same order as titleQuerySql.

@@ -3,6 +3,7 @@
 #include "startup/appstate.h"
 #include "store/engine.h"
 #include "store/serverlike.h"
+#include "store/servertables.h"
 #include "store/sqlfunctions.h"
 
 namespace zettors
@@ -102,11 +103,83 @@ public:
             .arg(title, dateDirection(oldestFirst));
     }
     QString titleQuerySetup() const override { return {}; }
+    BoundSql titleListSql(Connection &db, const QString &table, const QStringList &columns,
+                          const QString &pattern, bool byTitle, bool oldestFirst,
+                          int limit) const override
+    {
+        if (!serverTableFolds(db, table))
+            return {plainTitleListSql(table, columns, pattern, byTitle, oldestFirst, limit),
+                    {likeArgument(pattern)}};
+        BoundSql out;
+        auto parameter = [&out](const QString &value) {
+            qsizetype at = out.arguments.indexOf(value);
+            if (at < 0) {
+                out.arguments.append(value);
+                at = out.arguments.size() - 1;
+            }
+            return int(at + 1);
+        };
+        // The title and the link are searched in their folded copies, which
+        // the table's indexes hold.
+        const QString foldedLike = likeToServerFoldedLike(pattern);
+        QStringList terms;
+        for (const QString &column : columns) {
+            const QString quoted = quoteColumn(column);
+            if (!serverFoldsColumn(column)) {
+                terms.append(likeCondition(quoted, parameter(likeArgument(pattern)), pattern));
+                continue;
+            }
+            const QString folded = serverFoldedColumn(quoted);
+            terms.append(foldedLike.isEmpty()
+                             ? QStringLiteral("%1 ~ ?%2").arg(
+                                   folded, QString::number(parameter(likeToServerRegex(pattern))))
+                             : QStringLiteral("%1 LIKE ?%2")
+                                   .arg(folded, QString::number(parameter(foldedLike))));
+        }
+        // The list index holds the rows short enough for an index entry; the
+        // few longer ones have an index of their own. Each part stops at the
+        // limit in list order, and the server merges the two.
+        const QString order = titleOrder(byTitle, oldestFirst);
+        const QString condition = terms.join(QStringLiteral(" OR "));
+        auto part = [&](const QString &rows) {
+            return QStringLiteral("(SELECT ID, ZTHEAD, ZTTYPE, ZTDATE FROM %1 WHERE %2 AND (%3) "
+                                  "ORDER BY %4 LIMIT %5)")
+                .arg(quoteIdentifier(table), rows, condition, order, QString::number(limit));
+        };
+        const QString shortRow = serverShortRowCondition();
+        out.sql = QStringLiteral("SELECT ID, ZTHEAD, %1 FROM (%2 UNION ALL %3) AS listed "
+                                 "ORDER BY %4 LIMIT %5")
+                      .arg(QLatin1String(kPinnedColumn), part(shortRow),
+                           part(QStringLiteral("NOT ") + shortRow), order,
+                           QString::number(limit));
+        return out;
+    }
     bool compacts() const override { return false; }
     bool usesFileSearchIndex() const override { return false; }
 };
 
 } // namespace
+
+BoundSql Dialect::titleListSql(Connection &, const QString &table, const QStringList &columns,
+                               const QString &pattern, bool byTitle, bool oldestFirst,
+                               int limit) const
+{
+    return {plainTitleListSql(table, columns, pattern, byTitle, oldestFirst, limit),
+            {likeArgument(pattern)}};
+}
+
+QString Dialect::plainTitleListSql(const QString &table, const QStringList &columns,
+                                   const QString &pattern, bool byTitle, bool oldestFirst,
+                                   int limit) const
+{
+    QStringList terms;
+    for (const QString &column : columns)
+        terms.append(likeCondition(quoteColumn(column), 1, pattern));
+    return QStringLiteral("SELECT ID, ZTHEAD, %1 FROM %2 WHERE (%3) ORDER BY %4 LIMIT %5")
+        .arg(QLatin1String(kPinnedColumn), quoteIdentifier(table),
+             terms.join(QStringLiteral(" OR ")), titleOrder(byTitle, oldestFirst),
+             QString::number(limit));
+}
 
 QString Dialect::textColumnType(int length) const
 {

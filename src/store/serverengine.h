@@ -10,6 +10,7 @@
 #include "store/engine.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -79,6 +80,8 @@ public:
     // known yet), and whether the user was told it has not.
     int hasTrigrams = -1;
     bool trigramNoticeGiven = false;
+    // Tables known to have the folded search indexes (servertables.cpp).
+    QSet<QString> foldingTables;
 
 private:
     ServerSession() = default;

@@ -148,7 +148,13 @@ QString likeToServerRegex(const QString &pattern)
     return regex.isEmpty() ? QStringLiteral(".*") : regex;
 }
 
-QString likeToServerLike(const QString &pattern)
+namespace
+{
+
+// The pattern for the server's case-sensitive LIKE; with `folded`, for text
+// folded by serverFoldedColumn, where every form of an ASCII letter is that
+// letter in lower case.
+QString serverLikeOf(const QString &pattern, bool folded)
 {
     const QByteArray utf8 = pattern.toUtf8();
     const LikePattern compiled(std::string_view(utf8.constData(), size_t(utf8.size())));
@@ -162,8 +168,10 @@ QString likeToServerLike(const QString &pattern)
             like += QLatin1Char('_');
             break;
         case LikePattern::Piece::Literal: {
+            const bool asciiLetter = piece.ch >= U'a' && piece.ch <= U'z';
             const Ranges forms = expand({{piece.ch, piece.ch}});
-            if (forms.size() != 1 || forms.front().first != forms.front().second)
+            const bool single = forms.size() == 1 && forms.front().first == forms.front().second;
+            if (!single && !(folded && asciiLetter))
                 return {};
             if (piece.ch == U'\\' || piece.ch == U'%' || piece.ch == U'_')
                 like += QLatin1Char('\\');
@@ -176,6 +184,42 @@ QString likeToServerLike(const QString &pattern)
         }
     }
     return like;
+}
+
+// (from, to) of the folding that serverFoldedColumn spells out.
+const std::pair<QString, QString> &asciiFolding()
+{
+    static const std::pair<QString, QString> strings = [] {
+        QString from;
+        QString to;
+        for (const auto &[original, target] : changedByFolding()) {
+            if (target < U'a' || target > U'z')
+                continue;
+            from += QString::fromUcs4(&original, 1);
+            to += QChar(char16_t(target));
+        }
+        return std::make_pair(from, to);
+    }();
+    return strings;
+}
+
+} // namespace
+
+QString likeToServerLike(const QString &pattern)
+{
+    return serverLikeOf(pattern, false);
+}
+
+QString likeToServerFoldedLike(const QString &pattern)
+{
+    return serverLikeOf(pattern, true);
+}
+
+QString serverFoldedColumn(const QString &quotedColumn)
+{
+    // Neither string holds a quote or a backslash.
+    const auto &[from, to] = asciiFolding();
+    return QStringLiteral("translate(%1, '%2', '%3')").arg(quotedColumn, from, to);
 }
 
 } // namespace zettors

@@ -4,7 +4,10 @@
 #include "store/dialect.h"
 #include "store/engine.h"
 #include "store/serverengine.h"
+#include "store/serverlike.h"
 
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 namespace zettors
@@ -72,6 +75,91 @@ bool ensureServerSnippetTable(Connection &db, const QString &table)
            ensureServerIndexes(db, table);
 }
 
+namespace
+{
+
+// The index definitions of a table as the server prints them, by name.
+bool indexDefinitions(Connection &db, const QString &table, QList<QPair<QString, QString>> &out)
+{
+    Statement query(db,
+                    QStringLiteral("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = "
+                                   "current_schema() AND tablename = ?"),
+                    {table});
+    while (query.next())
+        out.append({query.text(0), query.text(1)});
+    return query.isValid() && !query.hasError();
+}
+
+QString findIndex(const QList<QPair<QString, QString>> &definitions, const QString &needle)
+{
+    for (const auto &[name, definition] : definitions) {
+        if (definition.contains(needle, Qt::CaseInsensitive))
+            return name;
+    }
+    return {};
+}
+
+// How the server prints the beginnings of the folded search indexes.
+QString foldedListNeedle()
+{
+    return QStringLiteral("id DESC, ") + serverFoldedColumn(QStringLiteral("zthead")).left(16);
+}
+QString longRowsNeedle()
+{
+    return QStringLiteral("id DESC) WHERE (NOT");
+}
+QString foldedTrigramNeedle(const char *column)
+{
+    return QStringLiteral("gin (") +
+           serverFoldedColumn(QLatin1String(column)).left(int(qstrlen(column)) + 10);
+}
+
+bool hasFoldedIndexes(const QList<QPair<QString, QString>> &definitions, bool trigrams)
+{
+    return !findIndex(definitions, foldedListNeedle()).isEmpty() &&
+           !findIndex(definitions, longRowsNeedle()).isEmpty() &&
+           (!trigrams || (!findIndex(definitions, foldedTrigramNeedle("zthead")).isEmpty() &&
+                          !findIndex(definitions, foldedTrigramNeedle("ztlink")).isEmpty()));
+}
+
+} // namespace
+
+QString serverShortRowCondition()
+{
+    // An index entry holds at most 2,704 bytes; the list index's holds the
+    // title, the link, their folded copies and the type.
+    return QStringLiteral("(coalesce(octet_length(ZTHEAD), 0) + coalesce(octet_length(ZTLINK), "
+                          "0) + coalesce(octet_length(ZTTYPE), 0) <= 1200)");
+}
+
+bool serverFoldsColumn(const QString &column)
+{
+    return column.compare(QLatin1String("ZTHEAD"), Qt::CaseInsensitive) == 0 ||
+           column.compare(QLatin1String("ZTLINK"), Qt::CaseInsensitive) == 0;
+}
+
+bool serverTableFolds(Connection &db, const QString &table)
+{
+    ServerSession *session = db.server();
+    if (!session)
+        return false;
+    if (session->foldingTables.contains(table))
+        return true;
+    QList<QPair<QString, QString>> definitions;
+    if (!indexDefinitions(db, table, definitions))
+        return false;
+    const bool folds = hasFoldedIndexes(definitions, serverHasTrigrams(db));
+    if (folds)
+        session->foldingTables.insert(table);
+    return folds;
+}
+
+void forgetServerTableIndexes(Connection &db, const QString &table)
+{
+    if (ServerSession *session = db.server())
+        session->foldingTables.remove(table);
+}
+
 bool ensureServerIndexes(Connection &db, const QString &table)
 {
     // The title order's collations; a server without ICU cannot order by
@@ -84,6 +172,7 @@ bool ensureServerIndexes(Connection &db, const QString &table)
                                "'zh-CN-u-ks-level2', deterministic = false)")
                     .arg(QLatin1String(kServerTitleCollationZh)));
     }
+    forgetServerTableIndexes(db, table);
     // Column names as the server keeps them, and the indexes already there.
     QStringList columns;
     {
@@ -94,34 +183,46 @@ bool ensureServerIndexes(Connection &db, const QString &table)
         for (int i = 0; i < query.columnCount(); ++i)
             columns << query.columnName(i);
     }
-    QStringList definitions;
-    {
-        Statement query(db,
-                        QStringLiteral("SELECT indexdef FROM pg_indexes WHERE schemaname = "
-                                       "current_schema() AND tablename = ?"),
-                        {table});
-        while (query.next())
-            definitions << query.text(0);
-        if (query.hasError())
-            return false;
-    }
+    QList<QPair<QString, QString>> definitions;
+    if (!indexDefinitions(db, table, definitions))
+        return false;
     auto has = [&columns](const char *column) { return columns.contains(QLatin1String(column)); };
     auto indexed = [&definitions](const QString &needle) {
-        for (const QString &definition : definitions) {
-            if (definition.contains(needle, Qt::CaseInsensitive))
-                return true;
-        }
-        return false;
+        return !findIndex(definitions, needle).isEmpty();
     };
     const QString name = quoteIdentifier(table);
-    if (has("ZTTYPE") && has("ZTDATE") && has("ZTHEAD") &&
-        !indexed(QStringLiteral("(zttype COLLATE \"C\" DESC NULLS LAST, ztdate DESC"))) {
-        // The title and link ride along: a titles-only search reads the
-        // index alone (an index-only scan where the table is vacuumed).
-        const QString link = has("ZTLINK") ? QStringLiteral(", ZTLINK") : QString();
-        if (!db.exec(QStringLiteral("CREATE INDEX ON %1 (ZTTYPE COLLATE \"C\" DESC NULLS LAST, "
-                                    "ZTDATE DESC, ID DESC) INCLUDE (ZTHEAD%2)")
-                         .arg(name, link)))
+    const QString listKey =
+        QStringLiteral("ZTTYPE COLLATE \"C\" DESC NULLS LAST, ZTDATE DESC, ID DESC");
+    const bool folding = has("ZTTYPE") && has("ZTDATE") && has("ZTHEAD") && has("ZTLINK");
+    const bool trigrams = serverHasTrigrams(db);
+    // Superseded by the folded indexes, dropped once those stand.
+    QStringList superseded;
+    if (folding) {
+        // The list order with the title and the link and their folded copies
+        // (which the search reads): a titles-only search reads this index
+        // alone (an index-only scan where the table is vacuumed).
+        const QString head = serverFoldedColumn(QStringLiteral("ZTHEAD"));
+        const QString link = serverFoldedColumn(QStringLiteral("ZTLINK"));
+        if (!indexed(foldedListNeedle()) &&
+            !db.exec(QStringLiteral("CREATE INDEX ON %1 (%2, %3, %4) INCLUDE (ZTHEAD, ZTLINK) "
+                                    "WHERE %5")
+                         .arg(name, listKey, head, link, serverShortRowCondition())))
+            return false;
+        if (!indexed(longRowsNeedle()) &&
+            !db.exec(QStringLiteral("CREATE INDEX ON %1 (%2) WHERE NOT %3")
+                         .arg(name, listKey, serverShortRowCondition())))
+            return false;
+        for (const QString &needle :
+             {QStringLiteral("(zttype COLLATE \"C\" DESC NULLS LAST, ztdate DESC, id DESC) INCLUDE"),
+              QStringLiteral("gin (zthead "), QStringLiteral("gin (ztlink ")}) {
+            const QString old = findIndex(definitions, needle);
+            if (!old.isEmpty())
+                superseded << old;
+        }
+    } else if (has("ZTTYPE") && has("ZTDATE") && has("ZTHEAD") &&
+               !indexed(QStringLiteral("(zttype COLLATE \"C\" DESC NULLS LAST, ztdate DESC"))) {
+        // A table without links: the title rides along.
+        if (!db.exec(QStringLiteral("CREATE INDEX ON %1 (%2) INCLUDE (ZTHEAD)").arg(name, listKey)))
             return false;
     }
     if (has("ZTMD5") && has("ZTDATE") && !indexed(QStringLiteral("(ztmd5, ztdate"))) {
@@ -162,14 +263,26 @@ bool ensureServerIndexes(Connection &db, const QString &table)
         if (!made && inTransaction)
             return false;
     }
-    if (!serverHasTrigrams(db))
-        return true;
-    for (const char *column : {"ZTHEAD", "ZTTEXT", "ZTLINK"}) {
-        const QString lower = QString::fromLatin1(column).toLower();
-        if (!has(column) || indexed(QStringLiteral("gin (%1 ").arg(lower)))
-            continue;
-        if (!db.exec(
-                QStringLiteral("CREATE INDEX ON %1 USING gin (%2 gin_trgm_ops)").arg(name, lower)))
+    if (trigrams) {
+        // One trigram index per searched column: the title and the link in
+        // their folded copies, the text as it is (too long to copy).
+        for (const char *column : {"ZTHEAD", "ZTTEXT", "ZTLINK"}) {
+            if (!has(column))
+                continue;
+            const QString lower = QString::fromLatin1(column).toLower();
+            const bool folded = folding && serverFoldsColumn(QLatin1String(column));
+            const QString needle = folded ? foldedTrigramNeedle(qPrintable(lower))
+                                          : QStringLiteral("gin (%1 ").arg(lower);
+            if (indexed(needle))
+                continue;
+            const QString key = folded ? serverFoldedColumn(lower) : lower;
+            if (!db.exec(QStringLiteral("CREATE INDEX ON %1 USING gin (%2 gin_trgm_ops)")
+                             .arg(name, key)))
+                return false;
+        }
+    }
+    for (const QString &old : superseded) {
+        if (!db.exec(QStringLiteral("DROP INDEX ") + quoteIdentifier(old)))
             return false;
     }
     return true;
