@@ -109,7 +109,7 @@ private slots:
                                   "count(*) FILTER (WHERE indexdef LIKE '%INCLUDE (zthead, ztlink)%') "
                                   "FROM pg_indexes WHERE tablename = 'moved'");
             QVERIFY(indexes.next());
-            QCOMPARE(indexes.integer(0), qint64(3));
+            QCOMPARE(indexes.integer(0), qint64(5)); // three columns, two folded copies
             QCOMPARE(indexes.integer(1), qint64(1));
             Statement analysed(db, "SELECT last_analyze IS NOT NULL AND last_vacuum IS NOT NULL "
                                    "FROM pg_stat_user_tables WHERE relname = 'moved'");

@@ -527,9 +527,10 @@ void tst_servermenu_ui::serverWithoutTrigrams()
     QCOMPARE(w.status().endsWith(notice), !owner);
     QCOMPARE(ask(database, "SELECT count(*) FROM pg_extension WHERE extname = 'pg_trgm'"),
              QString(owner ? "1" : "0"));
+    // One per searched column, one each for the folded title and link.
     QCOMPARE(ask(database, "SELECT count(*) FROM pg_indexes WHERE tablename = 'snippets' AND "
                            "indexdef LIKE '%gin_trgm_ops%'"),
-             QString(owner ? "3" : "0"));
+             QString(owner ? "5" : "0"));
 
     // Searching works all the same; the notice is not repeated.
     QVERIFY(server.psql(database, "INSERT INTO snippets (ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK, "

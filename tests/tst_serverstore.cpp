@@ -265,8 +265,8 @@ private slots:
         QVERIFY2(ensureServerIndexes(c, "older"), qPrintable(c.error().description));
         const QString after = indexes();
         QVERIFY2(after.contains("INCLUDE (zthead, ztlink) WHERE"), qPrintable(after));
-        QVERIFY2(!after.contains("gin (zthead "), qPrintable(after));
-        QVERIFY2(!after.contains("gin (ztlink "), qPrintable(after));
+        QVERIFY2(after.contains("gin (translate(zthead"), qPrintable(after));
+        QVERIFY2(after.contains("gin (translate(ztlink"), qPrintable(after));
         QVERIFY2(!after.contains("id DESC) INCLUDE"), qPrintable(after));
         QVERIFY(serverTableFolds(c, "older"));
         QCOMPARE(dbQuery(db.conn(), q).rows.size(), 2);

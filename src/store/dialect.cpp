@@ -6,6 +6,8 @@
 #include "store/servertables.h"
 #include "store/sqlfunctions.h"
 
+#include <algorithm>
+
 namespace zettors
 {
 
@@ -53,6 +55,25 @@ public:
     bool compacts() const override { return true; }
     bool usesFileSearchIndex() const override { return true; }
 };
+
+// Whether a LIKE pattern holds three letters or digits in a row, which a
+// trigram index can look up (its trigrams never span other characters, and
+// the wildcards are none).
+bool hasTrigramRun(const QString &like)
+{
+    int run = 0;
+    for (qsizetype i = 0; i < like.size(); ++i) {
+        if (like.at(i) == u'\\' && i + 1 < like.size())
+            ++i; // an escaped wildcard is not a letter either
+        const QChar c = like.at(i);
+        if (c.isLowSurrogate())
+            continue;
+        run = c.isHighSurrogate() || c.isLetterOrNumber() ? run + 1 : 0;
+        if (run >= 3)
+            return true;
+    }
+    return false;
+}
 
 // PostgreSQL: unquoted names fold to lower case; the LIKE is a regular
 // expression with the store's case folding spelled out; the order compares
@@ -110,31 +131,22 @@ public:
         if (!serverTableFolds(db, table))
             return {plainTitleListSql(table, columns, pattern, byTitle, oldestFirst, limit),
                     {likeArgument(pattern)}};
-        BoundSql out;
-        auto parameter = [&out](const QString &value) {
-            qsizetype at = out.arguments.indexOf(value);
-            if (at < 0) {
-                out.arguments.append(value);
-                at = out.arguments.size() - 1;
-            }
-            return int(at + 1);
-        };
-        // The title and the link are searched in their folded copies, which
-        // the table's indexes hold.
+        // A search of the title and the link alone for a word the folded
+        // copies serve reads them in the list index (or their trigram
+        // indexes): a LIKE there is several times faster than the regular
+        // expression on the text. Anything else reads the columns as they
+        // are, since the table would have to fold them row by row.
         const QString foldedLike = likeToServerFoldedLike(pattern);
+        const bool folded =
+            std::all_of(columns.begin(), columns.end(), serverFoldsColumn) &&
+            hasTrigramRun(foldedLike);
+        BoundSql out;
+        out.arguments.append(folded ? foldedLike : likeArgument(pattern));
         QStringList terms;
         for (const QString &column : columns) {
             const QString quoted = quoteColumn(column);
-            if (!serverFoldsColumn(column)) {
-                terms.append(likeCondition(quoted, parameter(likeArgument(pattern)), pattern));
-                continue;
-            }
-            const QString folded = serverFoldedColumn(quoted);
-            terms.append(foldedLike.isEmpty()
-                             ? QStringLiteral("%1 ~ ?%2").arg(
-                                   folded, QString::number(parameter(likeToServerRegex(pattern))))
-                             : QStringLiteral("%1 LIKE ?%2")
-                                   .arg(folded, QString::number(parameter(foldedLike))));
+            terms.append(folded ? serverFoldedColumn(quoted) + QStringLiteral(" LIKE ?1")
+                                : likeCondition(quoted, 1, pattern));
         }
         // The list index holds the rows short enough for an index entry; the
         // few longer ones have an index of their own. Each part stops at the

@@ -122,14 +122,36 @@ bool hasFoldedIndexes(const QList<QPair<QString, QString>> &definitions, bool tr
                           !findIndex(definitions, foldedTrigramNeedle("ztlink")).isEmpty()));
 }
 
+// The bytes of a row that the list index holds.
+QString rowSizeExpression()
+{
+    return QStringLiteral("coalesce(octet_length(ZTHEAD), 0) + coalesce(octet_length(ZTLINK), 0) "
+                          "+ coalesce(octet_length(ZTTYPE), 0)");
+}
+
+// Named by the table's number: unique in the schema, whatever the name.
+QString rowSizeStatisticsName(Connection &db, const QString &table)
+{
+    Statement query(db, QStringLiteral("SELECT to_regclass(?)::oid"), {quoteIdentifier(table)});
+    return QStringLiteral("zettors_rowsize_") + (query.next() ? query.text(0) : QString());
+}
+
+bool hasRowSizeStatistics(Connection &db, const QString &table)
+{
+    Statement query(db,
+                    QStringLiteral("SELECT 1 FROM pg_statistic_ext WHERE stxrelid = to_regclass(?) "
+                                   "AND stxname LIKE 'zettors\\_rowsize\\_%'"),
+                    {quoteIdentifier(table)});
+    return query.next();
+}
+
 } // namespace
 
 QString serverShortRowCondition()
 {
     // An index entry holds at most 2,704 bytes; the list index's holds the
     // title, the link, their folded copies and the type.
-    return QStringLiteral("(coalesce(octet_length(ZTHEAD), 0) + coalesce(octet_length(ZTLINK), "
-                          "0) + coalesce(octet_length(ZTTYPE), 0) <= 1200)");
+    return QLatin1Char('(') + rowSizeExpression() + QStringLiteral(" <= 1200)");
 }
 
 bool serverFoldsColumn(const QString &column)
@@ -197,27 +219,37 @@ bool ensureServerIndexes(Connection &db, const QString &table)
     const bool trigrams = serverHasTrigrams(db);
     // Superseded by the folded indexes, dropped once those stand.
     QStringList superseded;
+    bool made = false; // a folded index, whose statistics the table lacks
     if (folding) {
         // The list order with the title and the link and their folded copies
         // (which the search reads): a titles-only search reads this index
         // alone (an index-only scan where the table is vacuumed).
         const QString head = serverFoldedColumn(QStringLiteral("ZTHEAD"));
         const QString link = serverFoldedColumn(QStringLiteral("ZTLINK"));
-        if (!indexed(foldedListNeedle()) &&
-            !db.exec(QStringLiteral("CREATE INDEX ON %1 (%2, %3, %4) INCLUDE (ZTHEAD, ZTLINK) "
-                                    "WHERE %5")
-                         .arg(name, listKey, head, link, serverShortRowCondition())))
-            return false;
+        if (!indexed(foldedListNeedle())) {
+            if (!db.exec(QStringLiteral("CREATE INDEX ON %1 (%2, %3, %4) INCLUDE (ZTHEAD, ZTLINK) "
+                                        "WHERE %5")
+                             .arg(name, listKey, head, link, serverShortRowCondition())))
+                return false;
+            made = true;
+        }
         if (!indexed(longRowsNeedle()) &&
             !db.exec(QStringLiteral("CREATE INDEX ON %1 (%2) WHERE NOT %3")
                          .arg(name, listKey, serverShortRowCondition())))
             return false;
-        for (const QString &needle :
-             {QStringLiteral("(zttype COLLATE \"C\" DESC NULLS LAST, ztdate DESC, id DESC) INCLUDE"),
-              QStringLiteral("gin (zthead "), QStringLiteral("gin (ztlink ")}) {
-            const QString old = findIndex(definitions, needle);
-            if (!old.isEmpty())
-                superseded << old;
+        const QString old = findIndex(
+            definitions,
+            QStringLiteral("(zttype COLLATE \"C\" DESC NULLS LAST, ztdate DESC, id DESC) INCLUDE"));
+        if (!old.isEmpty())
+            superseded << old;
+        // The planner's estimate of the few long rows, without which it
+        // takes them for a third of the table.
+        if (!hasRowSizeStatistics(db, table)) {
+            if (!db.exec(QStringLiteral("CREATE STATISTICS %1 ON (%2) FROM %3")
+                             .arg(quoteIdentifier(rowSizeStatisticsName(db, table)),
+                                  rowSizeExpression(), name)))
+                return false;
+            made = true;
         }
     } else if (has("ZTTYPE") && has("ZTDATE") && has("ZTHEAD") &&
                !indexed(QStringLiteral("(zttype COLLATE \"C\" DESC NULLS LAST, ztdate DESC"))) {
@@ -264,27 +296,33 @@ bool ensureServerIndexes(Connection &db, const QString &table)
             return false;
     }
     if (trigrams) {
-        // One trigram index per searched column: the title and the link in
-        // their folded copies, the text as it is (too long to copy).
+        // One trigram index per searched column, and one for the folded
+        // copies of the title and the link (a titles-only search).
         for (const char *column : {"ZTHEAD", "ZTTEXT", "ZTLINK"}) {
             if (!has(column))
                 continue;
             const QString lower = QString::fromLatin1(column).toLower();
-            const bool folded = folding && serverFoldsColumn(QLatin1String(column));
-            const QString needle = folded ? foldedTrigramNeedle(qPrintable(lower))
-                                          : QStringLiteral("gin (%1 ").arg(lower);
-            if (indexed(needle))
-                continue;
-            const QString key = folded ? serverFoldedColumn(lower) : lower;
-            if (!db.exec(QStringLiteral("CREATE INDEX ON %1 USING gin (%2 gin_trgm_ops)")
-                             .arg(name, key)))
+            if (!indexed(QStringLiteral("gin (%1 ").arg(lower)) &&
+                !db.exec(QStringLiteral("CREATE INDEX ON %1 USING gin (%2 gin_trgm_ops)")
+                             .arg(name, lower)))
                 return false;
+            if (!folding || !serverFoldsColumn(QLatin1String(column)) ||
+                indexed(foldedTrigramNeedle(qPrintable(lower))))
+                continue;
+            if (!db.exec(QStringLiteral("CREATE INDEX ON %1 USING gin (%2 gin_trgm_ops)")
+                             .arg(name, serverFoldedColumn(lower))))
+                return false;
+            made = true;
         }
     }
     for (const QString &old : superseded) {
         if (!db.exec(QStringLiteral("DROP INDEX ") + quoteIdentifier(old)))
             return false;
     }
+    // The planner knows how often a word occurs in the folded copies only
+    // from their statistics; without them it takes every word for a rare one.
+    if (made && !db.exec(QStringLiteral("ANALYZE ") + name))
+        return false;
     return true;
 }
 
