@@ -33,12 +33,18 @@ const QStringList kPieces = {"%",  "_", "[",  "]",  "!",  "^",  "-", "'", "\"", 
                              "Ω",  "ω", "中", "文", "笔", "记", "K", "ſ", "ü",  "Ü", "0", "9",
                              "\\", ".", "*",  "(",  "+",  "?",  "$", "|", "{"};
 
-QString randomText(QRandomGenerator &random, int maxLength, int minLength = 0)
+// Keywords the folded copies serve: letters whose every form folds to
+// ASCII, digits, Chinese, and the wildcards between them.
+const QStringList kFoldedPieces = {"a", "B", "c", "k", "s", "S", "z", "K", "ſ",
+                                   "0", "9", "中", "文", "%", "_", " "};
+
+QString randomText(QRandomGenerator &random, int maxLength, int minLength = 0,
+                   const QStringList &pieces = kPieces)
 {
     const int length = minLength + int(random.bounded(maxLength - minLength + 1));
     QString text;
     for (int i = 0; i < length; ++i)
-        text += kPieces.at(int(random.bounded(int(kPieces.size()))));
+        text += pieces.at(int(random.bounded(int(pieces.size()))));
     return text;
 }
 
@@ -184,32 +190,51 @@ private slots:
             Connection s(server.conn().connString);
             QVERIFY(serverTableFolds(s, "likes"));
         }
-        int compared = 0, nonEmpty = 0, plain = 0, folded = 0;
-        for (int i = 0; i < 2000; ++i) {
-            TitleQuery q;
-            q.columns =
-                i % 2 ? QStringList{"ZTHEAD", "ZTLINK"} : QStringList{"ZTHEAD", "ZTTEXT", "ZTLINK"};
-            q.keyword = searchKeyword(randomText(random, 4));
-            q.orderByTitle = i % 5 == 0;
-            q.oldestFirst = i % 7 == 0;
-            const TitleQueryResult onFile = dbQuery(file.conn(), q);
-            const TitleQueryResult onServer = dbQuery(server.conn(), q);
-            QVERIFY2(!onFile.error.isError(), qPrintable(onFile.error.description));
-            QVERIFY2(!onServer.error.isError(),
-                     qPrintable(q.keyword + ": " + onServer.error.description));
-            // Both tables numbered their rows from 1 in the same order.
-            QVERIFY2(ids(onFile) == ids(onServer),
-                     qPrintable(QString("keyword '%1' (regex %2): %3 on the file, %4 on the server")
-                                    .arg(q.keyword, likeToServerRegex(likePattern(q.keyword)))
-                                    .arg(onFile.rows.size())
-                                    .arg(onServer.rows.size())));
-            ++compared;
-            if (!likeToServerLike(likePattern(q.keyword)).isEmpty())
-                ++plain;
-            else if (!likeToServerFoldedLike(likePattern(q.keyword)).isEmpty())
-                ++folded;
-            if (!onFile.rows.isEmpty() && onFile.rows.size() < records)
-                ++nonEmpty;
+        // Twice: as the server plans a table this small, and then, for
+        // titles-only searches of words the folded copies serve, with the
+        // plan that walks the list index (a large table's for a common word),
+        // where the search reads those copies.
+        int compared = 0, nonEmpty = 0, plain = 0, folded = 0, foldedRead = 0;
+        for (const bool walk : {false, true}) {
+            Connection session(server.conn().connString);
+            QVERIFY(session.exec("VACUUM ANALYZE likes"));
+            QVERIFY(session.exec(walk ? "SET enable_seqscan = off; SET enable_bitmapscan = off; "
+                                        "SET enable_indexscan = off"
+                                      : "RESET ALL"));
+            for (int i = 0; i < (walk ? 500 : 2000); ++i) {
+                TitleQuery q;
+                q.columns = i % 2 || walk ? QStringList{"ZTHEAD", "ZTLINK"}
+                                          : QStringList{"ZTHEAD", "ZTTEXT", "ZTLINK"};
+                q.keyword = searchKeyword(walk ? randomText(random, 5, 3, kFoldedPieces)
+                                               : randomText(random, 4));
+                q.orderByTitle = i % 5 == 0;
+                q.oldestFirst = i % 7 == 0;
+                const TitleQueryResult onFile = dbQuery(file.conn(), q);
+                const TitleQueryResult onServer = dbQuery(server.conn(), q);
+                QVERIFY2(!onFile.error.isError(), qPrintable(onFile.error.description));
+                QVERIFY2(!onServer.error.isError(),
+                         qPrintable(q.keyword + ": " + onServer.error.description));
+                // Both tables numbered their rows from 1 in the same order.
+                QVERIFY2(ids(onFile) == ids(onServer),
+                         qPrintable(
+                             QString("keyword '%1' (regex %2): %3 on the file, %4 on the server")
+                                 .arg(q.keyword, likeToServerRegex(likePattern(q.keyword)))
+                                 .arg(onFile.rows.size())
+                                 .arg(onServer.rows.size())));
+                ++compared;
+                const QString pattern = likePattern(q.keyword);
+                if (!likeToServerLike(pattern).isEmpty())
+                    ++plain;
+                else if (!likeToServerFoldedLike(pattern).isEmpty())
+                    ++folded;
+                if (session.dialect()
+                        .titleListSql(session, "likes", q.columns, pattern, q.orderByTitle,
+                                      q.oldestFirst, kMaxTitleRows)
+                        .sql.contains("translate("))
+                    ++foldedRead;
+                if (!onFile.rows.isEmpty() && onFile.rows.size() < records)
+                    ++nonEmpty;
+            }
         }
         // Most keywords select some rows but not all, so the lists say something.
         QVERIFY2(nonEmpty > compared / 3, qPrintable(QString::number(nonEmpty)));
@@ -218,6 +243,7 @@ private slots:
         QVERIFY2(plain > compared / 20 && plain < compared / 2, qPrintable(QString::number(plain)));
         QVERIFY2(folded > compared / 20 && plain + folded < compared * 9 / 10,
                  qPrintable(QString::number(folded)));
+        QVERIFY2(foldedRead > 100, qPrintable(QString::number(foldedRead)));
     }
 };
 

@@ -136,17 +136,35 @@ public:
         // indexes): a LIKE there is several times faster than the regular
         // expression on the text. Anything else reads the columns as they
         // are, since the table would have to fold them row by row.
+        // Where the server would rather fetch the matching rows from the
+        // table (a word in fewer records), it would fold each of them there,
+        // at ten times the cost of the regular expression: its own plan says
+        // which way it goes.
         const QString foldedLike = likeToServerFoldedLike(pattern);
-        const bool folded =
-            std::all_of(columns.begin(), columns.end(), serverFoldsColumn) &&
-            hasTrigramRun(foldedLike);
-        BoundSql out;
-        out.arguments.append(folded ? foldedLike : likeArgument(pattern));
+        if (std::all_of(columns.begin(), columns.end(), serverFoldsColumn) &&
+            hasTrigramRun(foldedLike)) {
+            BoundSql folded = listSql(table, columns, pattern, foldedLike, byTitle, oldestFirst,
+                                      limit);
+            if (readsListIndexAlone(db, folded))
+                return folded;
+        }
+        return listSql(table, columns, pattern, {}, byTitle, oldestFirst, limit);
+    }
+    bool compacts() const override { return false; }
+    bool usesFileSearchIndex() const override { return false; }
+
+private:
+    // The title query of a table with the folded indexes; with foldedLike,
+    // the title and link are read in their folded copies.
+    BoundSql listSql(const QString &table, const QStringList &columns, const QString &pattern,
+                     const QString &foldedLike, bool byTitle, bool oldestFirst, int limit) const
+    {
         QStringList terms;
         for (const QString &column : columns) {
             const QString quoted = quoteColumn(column);
-            terms.append(folded ? serverFoldedColumn(quoted) + QStringLiteral(" LIKE ?1")
-                                : likeCondition(quoted, 1, pattern));
+            terms.append(foldedLike.isEmpty()
+                             ? likeCondition(quoted, 1, pattern)
+                             : serverFoldedColumn(quoted) + QStringLiteral(" LIKE ?1"));
         }
         // The list index holds the rows short enough for an index entry; the
         // few longer ones have an index of their own. Each part stops at the
@@ -159,15 +177,27 @@ public:
                 .arg(quoteIdentifier(table), rows, condition, order, QString::number(limit));
         };
         const QString shortRow = serverShortRowCondition();
-        out.sql = QStringLiteral("SELECT ID, ZTHEAD, %1 FROM (%2 UNION ALL %3) AS listed "
-                                 "ORDER BY %4 LIMIT %5")
-                      .arg(QLatin1String(kPinnedColumn), part(shortRow),
-                           part(QStringLiteral("NOT ") + shortRow), order,
-                           QString::number(limit));
-        return out;
+        return {QStringLiteral("SELECT ID, ZTHEAD, %1 FROM (%2 UNION ALL %3) AS listed "
+                               "ORDER BY %4 LIMIT %5")
+                    .arg(QLatin1String(kPinnedColumn), part(shortRow),
+                         part(QStringLiteral("NOT ") + shortRow), order, QString::number(limit)),
+                {foldedLike.isEmpty() ? likeArgument(pattern) : foldedLike}};
     }
-    bool compacts() const override { return false; }
-    bool usesFileSearchIndex() const override { return false; }
+
+    // Whether the server's plan reads the short rows from the list index
+    // alone (the first scan of its plan), where the folded copies are stored.
+    static bool readsListIndexAlone(Connection &db, const BoundSql &query)
+    {
+        Statement plan(db, QStringLiteral("EXPLAIN ") + query.sql, query.arguments);
+        while (plan.next()) {
+            const QString line = plan.text(0);
+            if (line.contains(QLatin1String("Index Only Scan")))
+                return true;
+            if (line.contains(QLatin1String(" Scan ")) && !line.contains(QLatin1String("Subquery Scan")))
+                return false;
+        }
+        return false;
+    }
 };
 
 } // namespace
