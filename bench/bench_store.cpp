@@ -389,7 +389,7 @@ int main(int argc, char **argv)
         std::printf("%-8d corpus %s, %s KB, ready in %.1f s\n", records,
                     qPrintable(QFileInfo(cached).fileName()),
                     qPrintable(kilobytesText(QFileInfo(cached).size())), timer.elapsed() / 1000.0);
-        const QString work = QDir(workFolder).filePath(QStringLiteral("work-%1.mdb").arg(records));
+        const QString work = QDir(workFolder).filePath(QStringLiteral("work-%1.mdb").arg(params.key()));
         QString copyError;
         if (!copyCorpus(cached, work, copyError)) {
             std::fprintf(stderr, "%s\n", qPrintable(copyError));
