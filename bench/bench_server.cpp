@@ -17,6 +17,7 @@
 #include "common/corpus.h"
 #include "common/smallfiles.h"
 #include "common/timing.h"
+#include "common/windowsearch.h"
 #include "support/testserver.h"
 
 #include "browse/fielddiscovery.h"
@@ -82,18 +83,9 @@ Timings searchInWindow()
         return timings;
     }
     for (bool fullText : {true, false}) {
-        {
-            const QSignalBlocker quiet(window.txtKey);
-            list.mnu_AvailFields.at(2)->setChecked(fullText);
-        }
+        bench::chooseFullText(window, list, fullText);
         for (const CorpusKeyword &keyword : corpusKeywords()) {
-            {
-                const QSignalBlocker quiet(window.txtKey);
-                window.txtKey->setText(keyword.text);
-            }
-            TitleQuery query;
-            query.columns = searchedColumns(list.fields());
-            query.keyword = searchKeyword(keyword.text);
+            const TitleQuery query = bench::typeKeyword(window, list, keyword.text);
             QList<double> shown, store;
             int rows = 0;
             for (int run = 0; run < g_runs; ++run) {

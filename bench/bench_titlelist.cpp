@@ -6,6 +6,7 @@
 //   bench_titlelist [--records 100000] [--runs 5]
 
 #include "common/corpus.h"
+#include "common/windowsearch.h"
 
 #include "browse/titlelist_ui.h"
 #include "browse/titlequery.h"
@@ -105,20 +106,9 @@ void benchSearch(frmMain &window, int records)
         return;
     }
     for (bool fullText : {false, true}) {
-        {
-            // Set through the entry, as the user does; the box must not search
-            // by itself while the keyword is typed in.
-            const QSignalBlocker quiet(window.txtKey);
-            list.mnu_AvailFields.at(2)->setChecked(fullText);
-        }
+        bench::chooseFullText(window, list, fullText);
         for (const CorpusKeyword &keyword : corpusKeywords()) {
-            {
-                const QSignalBlocker quiet(window.txtKey);
-                window.txtKey->setText(keyword.text);
-            }
-            TitleQuery query;
-            query.columns = searchedColumns(list.fields());
-            query.keyword = searchKeyword(keyword.text);
+            const TitleQuery query = bench::typeKeyword(window, list, keyword.text);
             // Store and window runs alternate, so both see the same machine.
             int rows = 0;
             QList<double> storeTimes, windowTimes;
