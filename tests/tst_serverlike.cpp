@@ -245,6 +245,98 @@ private slots:
                  qPrintable(QString::number(folded)));
         QVERIFY2(foldedRead > 100, qPrintable(QString::number(foldedRead)));
     }
+
+    // A table large enough for the search to leave out the trigrams most of
+    // its rows hold ("qua", in three of five bodies): the rare words after
+    // it, in either case, with a Kelvin sign or a long s, with wildcards and
+    // classes, give the same lists as the file.
+    void narrowedLookupsOnALargeTable()
+    {
+        EngineStore file("file");
+        EngineStore server("server", "narrowing");
+        QVERIFY(file.ready());
+        QVERIFY(server.ready());
+        // 500 rare words, "qua" and five letters no common word has, each
+        // in about ten of 100,000 bodies.
+        const QString rareWord =
+            "'qua' || translate(substr(md5(((i / 20) % 500)::text), 1, 5), '0123456789abcdef', "
+            "'bcdfghjkmnpvwxzy')";
+        QVERIFY(server.exec(
+            QString("INSERT INTO narrowing (ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK, ZTMD5) "
+                    "SELECT 'note ' || i, "
+                    "CASE WHEN i % 5 < 3 THEN 'the quality of ' ELSE 'plain words ' END || "
+                    "CASE WHEN i % 20 <> 0 THEN '' WHEN i % 60 = 0 THEN translate(%1, 'ks', 'Kſ') "
+                    "WHEN i % 40 = 0 THEN upper(%1) ELSE %1 END || ' end', "
+                    "CASE WHEN i % 97 = 0 THEN '20240101000000' END, "
+                    "timestamp '2024-01-01' + ((i * 37) % 100000) * interval '1 minute', "
+                    "CASE WHEN i % 7 = 0 THEN 'https://example.org/' || i END, '' "
+                    "FROM generate_series(1, 100000) AS i")
+                .arg(rareWord)));
+        QVERIFY(server.exec("VACUUM ANALYZE narrowing"));
+        QStringList rareWords;
+        {
+            Connection s(server.conn().connString);
+            Statement words(s, QString("SELECT DISTINCT %1 FROM generate_series(0, 499) AS w(j), "
+                                       "LATERAL (SELECT j * 20 AS i) AS r ORDER BY 1")
+                                   .arg(rareWord));
+            while (words.next())
+                rareWords.append(words.text(0));
+            QCOMPARE(rareWords.size(), 500);
+            // The file gets the same rows under the same IDs.
+            Connection f(file.conn().connString);
+            QVERIFY(f.begin());
+            Statement rows(s, "SELECT ID, ZTHEAD, ZTTEXT, ZTTYPE, to_char(ZTDATE, "
+                              "'YYYY-MM-DD HH24:MI:SS'), ZTLINK FROM narrowing ORDER BY ID");
+            int copied = 0;
+            while (rows.next()) {
+                QVERIFY(f.exec("INSERT INTO \"Memo\" (ID, ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK, "
+                               "ZTMD5) VALUES (?, ?, ?, ?, ?, ?, '')",
+                               {rows.integer(0), rows.text(1), rows.value(2), rows.value(3),
+                                rows.text(4), rows.value(5)}));
+                ++copied;
+            }
+            QVERIFY(f.commit());
+            QCOMPARE(copied, 100000);
+        }
+        Connection session(server.conn().connString);
+        int narrowed = 0, found = 0;
+        for (int k = 0; k < 240; ++k) {
+            QString word = rareWords.at(k * 7 % 500);
+            switch (k % 8) {
+            case 0: break;
+            case 1: word = word.toUpper(); break;
+            case 2: word[4] = u'_'; break;
+            case 3: word = "quality%" + word.mid(2); break;
+            case 4: word = word.left(5) + "[" + word.at(5) + "x]" + word.mid(6); break;
+            case 5: word.replace('k', QChar(0x212A)).replace('s', QChar(0x017F)); break;
+            case 6: word = "e " + word + " e"; break;
+            case 7: word = word.left(3) + "bbbbb"; break; // nowhere
+            }
+            TitleQuery q;
+            q.columns = {"ZTHEAD", "ZTTEXT", "ZTLINK"};
+            q.keyword = searchKeyword(word);
+            q.orderByTitle = k % 5 == 0;
+            const TitleQueryResult onFile = dbQuery(file.conn(), q);
+            const TitleQueryResult onServer = dbQuery(server.conn(), q);
+            QVERIFY2(!onFile.error.isError(), qPrintable(onFile.error.description));
+            QVERIFY2(!onServer.error.isError(), qPrintable(word + ": " + onServer.error.description));
+            QVERIFY2(ids(onFile) == ids(onServer),
+                     qPrintable(QString("keyword '%1': %2 on the file, %3 on the server")
+                                    .arg(word)
+                                    .arg(onFile.rows.size())
+                                    .arg(onServer.rows.size())));
+            if (!onFile.rows.isEmpty())
+                ++found;
+            if (session.dialect()
+                    .titleListSql(session, "narrowing", q.columns, likePattern(q.keyword),
+                                  q.orderByTitle, q.oldestFirst, kMaxTitleRows)
+                    .arguments.size() > 1)
+                ++narrowed;
+        }
+        // Most keywords find rows, and most lookups left "qua" out.
+        QVERIFY2(found > 150, qPrintable(QString::number(found)));
+        QVERIFY2(narrowed > 120, qPrintable(QString::number(narrowed)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServerLike)

@@ -3,8 +3,10 @@
 #include "startup/appstate.h"
 #include "store/engine.h"
 #include "store/serverlike.h"
+#include "store/serversample.h"
 #include "store/servertables.h"
 #include "store/sqlfunctions.h"
+#include "store/trigramchoice.h"
 
 #include <algorithm>
 
@@ -143,12 +145,12 @@ public:
         const QString foldedLike = likeToServerFoldedLike(pattern);
         if (std::all_of(columns.begin(), columns.end(), serverFoldsColumn) &&
             hasTrigramRun(foldedLike)) {
-            BoundSql folded = listSql(table, columns, pattern, foldedLike, byTitle, oldestFirst,
+            BoundSql folded = listSql(db, table, columns, pattern, foldedLike, byTitle, oldestFirst,
                                       limit);
             if (readsListIndexAlone(db, folded))
                 return folded;
         }
-        return listSql(table, columns, pattern, {}, byTitle, oldestFirst, limit);
+        return listSql(db, table, columns, pattern, {}, byTitle, oldestFirst, limit);
     }
     bool compacts() const override { return false; }
     bool usesFileSearchIndex() const override { return false; }
@@ -156,21 +158,60 @@ public:
 private:
     // The title query of a table with the folded indexes; with foldedLike,
     // the title and link are read in their folded copies.
-    BoundSql listSql(const QString &table, const QStringList &columns, const QString &pattern,
-                     const QString &foldedLike, bool byTitle, bool oldestFirst, int limit) const
+    BoundSql listSql(Connection &db, const QString &table, const QStringList &columns,
+                     const QString &pattern, const QString &foldedLike, bool byTitle,
+                     bool oldestFirst, int limit) const
     {
+        QVariantList arguments{foldedLike.isEmpty() ? likeArgument(pattern) : foldedLike};
+        // A search of the text finds most of its rows there: tested first,
+        // the shorter columns rarely need to be.
+        QStringList searched = columns;
+        std::stable_partition(searched.begin(), searched.end(), [](const QString &column) {
+            return column.compare(QLatin1String("ZTTEXT"), Qt::CaseInsensitive) == 0;
+        });
         QStringList terms;
-        for (const QString &column : columns) {
+        bool narrowed = false;
+        for (const QString &column : searched) {
             const QString quoted = quoteColumn(column);
-            terms.append(foldedLike.isEmpty()
-                             ? likeCondition(quoted, 1, pattern)
-                             : serverFoldedColumn(quoted) + QStringLiteral(" LIKE ?1"));
+            if (!foldedLike.isEmpty()) {
+                terms.append(serverFoldedColumn(quoted) + QStringLiteral(" LIKE ?1"));
+                continue;
+            }
+            // A trigram in most of the column's rows costs the index more to
+            // read than the rows it rules out: the index looks up the rest
+            // of the word, and the rows it finds are checked below.
+            const QString narrower =
+                narrowerTrigramPattern(pattern, serverColumnSample(db, table, column));
+            if (narrower.isEmpty()) {
+                terms.append(likeCondition(quoted, 1, pattern));
+                continue;
+            }
+            const QVariant argument = likeArgument(narrower);
+            qsizetype parameter = arguments.indexOf(argument, 1);
+            if (parameter < 0) {
+                arguments.append(argument);
+                parameter = arguments.size() - 1;
+            }
+            terms.append(likeCondition(quoted, int(parameter) + 1, narrower));
+            narrowed = true;
+        }
+        QString condition = terms.join(QStringLiteral(" OR "));
+        if (narrowed) {
+            // The whole pattern, written as function calls, which no index
+            // takes for its lookup: the server checks it on the rows found.
+            const QString function = likeToServerLike(pattern).isEmpty()
+                                         ? QStringLiteral("pg_catalog.textregexeq")
+                                         : QStringLiteral("pg_catalog.textlike");
+            QStringList exact;
+            for (const QString &column : searched)
+                exact.append(QStringLiteral("%1(%2, ?1)").arg(function, quoteColumn(column)));
+            condition = QStringLiteral("(%1) AND (%2)")
+                            .arg(condition, exact.join(QStringLiteral(" OR ")));
         }
         // The list index holds the rows short enough for an index entry; the
         // few longer ones have an index of their own. Each part stops at the
         // limit in list order, and the server merges the two.
         const QString order = titleOrder(byTitle, oldestFirst);
-        const QString condition = terms.join(QStringLiteral(" OR "));
         auto part = [&](const QString &rows) {
             return QStringLiteral("(SELECT ID, ZTHEAD, ZTTYPE, ZTDATE FROM %1 WHERE %2 AND (%3) "
                                   "ORDER BY %4 LIMIT %5)")
@@ -181,7 +222,7 @@ private:
                                "ORDER BY %4 LIMIT %5")
                     .arg(QLatin1String(kPinnedColumn), part(shortRow),
                          part(QStringLiteral("NOT ") + shortRow), order, QString::number(limit)),
-                {foldedLike.isEmpty() ? likeArgument(pattern) : foldedLike}};
+                arguments};
     }
 
     // Whether the server's plan reads the short rows from the list index

@@ -8,7 +8,10 @@
 
 #include "startup/serverconnstring.h"
 #include "store/engine.h"
+#include "store/trigramchoice.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -82,6 +85,13 @@ public:
     bool trigramNoticeGiven = false;
     // Tables known to have the folded search indexes (servertables.cpp).
     QSet<QString> foldingTables;
+    // Rows drawn from large tables (serversample.cpp), by table and then
+    // column.
+    struct TableSamples {
+        QElapsedTimer drawn;
+        QHash<QString, TextSample> columns;
+    };
+    QHash<QString, TableSamples> textSamples;
 
 private:
     ServerSession() = default;
