@@ -10,6 +10,7 @@
 #include "store/maintenance.h"
 #include "store/normaliser.h"
 #include "store/records.h"
+#include "store/searchindexbuilder.h"
 #include "store/serverengine.h"
 #include "store/servertables.h"
 #include "store/tables.h"
@@ -19,8 +20,13 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 using namespace zettors;
 using zettors::test::EngineStore;
@@ -283,6 +289,101 @@ private slots:
                  qPrintable(c.error().description));
         QCOMPARE(dbQuery(db.conn(), q).rows.size(), 3);
         QCOMPARE(dbQuery(db.conn(), q).rows.first().title, QString("long"));
+    }
+
+    // A large table of an older version gets its new indexes in the
+    // background when it is opened, built concurrently: opening does not
+    // wait for another program's unfinished save, searches work meanwhile,
+    // a stop cancels the build, and the next opening finishes it.
+    void largeOlderTableIndexedInTheBackground()
+    {
+        EngineStore db("server", "bigolder");
+        QVERIFY(db.ready());
+        Connection c(db.conn().connString);
+        Statement names(c, "SELECT indexname FROM pg_indexes WHERE tablename = 'bigolder' AND "
+                           "indexname <> 'bigolder_id_key'");
+        QStringList made;
+        while (names.next())
+            made << names.text(0);
+        for (const QString &name : made)
+            QVERIFY(c.exec("DROP INDEX " + quoteIdentifier(name)));
+        QVERIFY(c.exec("CREATE INDEX ON bigolder (ZTTYPE COLLATE \"C\" DESC NULLS LAST, ZTDATE "
+                       "DESC, ID DESC) INCLUDE (ZTHEAD, ZTLINK)"));
+        QVERIFY(c.exec("INSERT INTO bigolder (ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK, ZTMD5) "
+                       "SELECT CASE WHEN i % 1000 = 0 THEN 'Quarterly report ' ELSE 'note ' END "
+                       "|| i, 'body ' || i, '', timestamp '2024-01-01' + i * interval '1 second', "
+                       "'', '' FROM generate_series(1, 120000) AS i"));
+        QVERIFY(c.exec("VACUUM ANALYZE bigolder"));
+        auto indexStates = [&c] {
+            QStringList out;
+            Statement q(c, "SELECT pg_get_indexdef(indexrelid) || CASE WHEN indisvalid THEN '' "
+                           "ELSE ' (unusable)' END FROM pg_index WHERE indrelid = "
+                           "'bigolder'::regclass");
+            while (q.next())
+                out << q.text(0);
+            return out.join('\n');
+        };
+        auto progress = [&c] {
+            Statement q(c, "SELECT command || ': ' || phase FROM pg_stat_progress_create_index "
+                           "WHERE relid = 'bigolder'::regclass");
+            return q.next() ? q.text(0) : QString();
+        };
+        TitleQuery q;
+        q.columns = QStringList{"ZTHEAD", "ZTLINK"};
+        q.keyword = "report";
+
+        // Another program's save, not committed yet: a plain index build
+        // would wait for it, and so would the opening.
+        std::atomic_bool saving{false}, release{false}, saved{false};
+        std::thread other([&] {
+            Connection w(db.conn().connString);
+            if (w.begin() && w.exec("INSERT INTO bigolder (ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK, "
+                                    "ZTMD5) VALUES ('Report of the other program', '', '', "
+                                    "'2025-01-01 00:00:00', '', '')")) {
+                saving = true;
+                while (!release)
+                    QThread::msleep(10);
+                saved = w.commit();
+            }
+            saving = true;
+        });
+        auto join = qScopeGuard([&] {
+            release = true;
+            other.join();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(saving, 10000);
+
+        const FieldDiscovery opened = discoverFields(db.conn());
+        QVERIFY2(!opened.error.isError(), qPrintable(opened.error.description));
+        QTRY_COMPARE_WITH_TIMEOUT(progress(),
+                                  QString("CREATE INDEX CONCURRENTLY: waiting for writers before "
+                                          "build"),
+                                  20000);
+        QVERIFY(!serverTableFolds(c, "bigolder"));
+        QCOMPARE(dbQuery(db.conn(), q).rows.size(), 120);
+
+        // Stopped (as when the program ends): the build is cancelled at once.
+        QElapsedTimer stopping;
+        stopping.start();
+        stopSearchIndexBuilds();
+        QVERIFY2(stopping.elapsed() < 10000, qPrintable(QString::number(stopping.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(progress(), QString(), 10000);
+        QVERIFY2(indexStates().contains("(unusable)"), qPrintable(indexStates()));
+
+        release = true;
+        join.dismiss();
+        other.join();
+        QVERIFY(saved);
+        // The next opening drops the remains and builds the rest.
+        QVERIFY(!discoverFields(db.conn()).error.isError());
+        QVERIFY(waitForSearchIndexBuilds(120000));
+        const QString after = indexStates();
+        QVERIFY2(!after.contains("(unusable)"), qPrintable(after));
+        QVERIFY2(after.contains("gin (translate(zthead"), qPrintable(after));
+        QVERIFY2(after.contains("gin (zttext gin_trgm_ops)"), qPrintable(after));
+        QVERIFY2(!after.contains("id DESC) INCLUDE"), qPrintable(after));
+        QVERIFY(serverTableFolds(c, "bigolder"));
+        QCOMPARE(dbQuery(db.conn(), q).rows.size(), 121);
     }
 
     void titleOrder_data() { bothEngines(); }

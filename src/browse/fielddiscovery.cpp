@@ -81,8 +81,9 @@ FieldDiscovery discoverFields(const ConnectionState &conn)
             return result;
         }
     }
-    // Only speeds the search up; a table it cannot serve is searched without it.
-    ensureSearchIndexes(db, conn.table);
+    // Only speeds the search up; a table it cannot serve is searched without
+    // it. A large table on a server gets what it lacks in the background.
+    ensureSearchIndexes(db, conn.table, conn.connString);
     // A file from a version without the trigram index, or one whose index was
     // lost, gets it; it is filled in the background and the search scans
     // until then.

@@ -4,6 +4,8 @@
 #include "startup/settingskeys.h"
 #include "store/engine.h"
 #include "store/searchindex.h"
+#include "store/serverengine.h"
+#include "store/serverstatements.h"
 
 #include <atomic>
 #include <chrono>
@@ -28,6 +30,10 @@ std::atomic_int g_holds{0};
 struct Job {
     QString connString;
     QString table;
+    // A server job: what to connect with, copied on the window's thread,
+    // and the statements to run.
+    QList<std::pair<QByteArray, QByteArray>> serverParameters;
+    QStringList serverStatements;
     bool operator==(const Job &other) const
     {
         return connString == other.connString &&
@@ -49,6 +55,9 @@ public:
             if (queued == job)
                 return;
         }
+        // A server build that runs makes what a new request would ask for.
+        if (!job.serverStatements.isEmpty() && m_running && m_current == job)
+            return;
         m_queue.push_back(job);
         if (!m_thread.joinable()) {
             m_quit = false;
@@ -94,9 +103,17 @@ private:
                 m_current = job;
                 m_running = true;
             }
-            // A failed fill leaves the index unready: the searches scan, and
-            // the next start tries again.
-            fillSearchIndex(job.connString, job.table, kChunkMilliseconds, &m_cancel);
+            if (job.serverStatements.isEmpty()) {
+                // A failed fill leaves the index unready: the searches scan,
+                // and the next start tries again.
+                fillSearchIndex(job.connString, job.table, kChunkMilliseconds, &m_cancel);
+            } else {
+                // Likewise a failed build: the next opening of the table
+                // asks for the rest.
+                QString error;
+                runOnOwnServerConnection(job.serverParameters, job.serverStatements, m_cancel,
+                                         error);
+            }
             std::lock_guard lock(m_mutex);
             m_running = false;
             m_idle.notify_all();
@@ -146,6 +163,17 @@ void requestSearchIndexBuild(const QString &connString, const QString &table)
     if (!searchIndexEnabled() || !searchIndexSupported() || isServerConnString(connString))
         return;
     builder().request({connString, table});
+}
+
+void requestServerIndexBuild(const QString &connString, const QString &table,
+                             const QStringList &statements)
+{
+    // Room to sort in makes a trigram index many times faster to build
+    // than the server's default of 64 MB; only this connection gets it.
+    QStringList work{QStringLiteral("SET maintenance_work_mem = '512MB'")};
+    work += statements;
+    builder().request({connString, table,
+                       serverConnectParameters(parseServerConnString(connString)), work});
 }
 
 bool waitForSearchIndexBuilds(int timeoutMilliseconds)

@@ -3,6 +3,7 @@
 #include "startup/bilingual.h"
 #include "startup/serverconnstring.h"
 #include "store/serverengine.h"
+#include "store/serverwait.h"
 #include "store/tables.h"
 
 #include <QSocketNotifier>
@@ -17,8 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include <cerrno>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -76,32 +75,6 @@ constexpr char kListColumns[] =
     "WHERE c.relkind IN ('r', 'p') AND n.nspname = current_schema() "
     "AND has_table_privilege(c.oid, 'SELECT') ORDER BY c.oid, a.attnum";
 
-// How often a waiting worker looks whether it is still wanted.
-constexpr int kSliceMilliseconds = 100;
-
-enum class Wait { Ready, Stopped, TimedOut, Failed };
-
-Wait waitForSocket(PGconn *conn, bool writing, Clock::time_point deadline,
-                   const std::atomic_bool &stop)
-{
-    for (;;) {
-        if (stop.load())
-            return Wait::Stopped;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return Wait::TimedOut;
-        pollfd watched{PQsocket(conn), short(writing ? POLLOUT : POLLIN), 0};
-        if (watched.fd < 0)
-            return Wait::Failed;
-        const int ready = ::poll(&watched, 1, int(std::min<qint64>(left, kSliceMilliseconds)));
-        if (ready > 0)
-            return Wait::Ready;
-        if (ready < 0 && errno != EINTR)
-            return Wait::Failed;
-    }
-}
-
 ServerListing askOnOwnConnection(const Question &question, const std::atomic_bool &stop)
 {
     ServerListing result;
@@ -112,15 +85,7 @@ ServerListing askOnOwnConnection(const Question &question, const std::atomic_boo
     if (!question.invalid.isEmpty())
         return fail(kErrCannotOpen, question.invalid);
 
-    std::vector<const char *> keys, values;
-    for (const auto &[key, value] : question.parameters) {
-        keys.push_back(key.constData());
-        values.push_back(value.constData());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    const std::unique_ptr<PGconn, void (*)(PGconn *)> conn(
-        PQconnectStartParams(keys.data(), values.data(), 0), PQfinish);
+    const OwnServerConnection conn = startServerConnection(question.parameters);
     if (!conn)
         return fail(kErrCannotOpen, question.lostText);
     auto connectionFailure = [&] {
@@ -131,46 +96,32 @@ ServerListing askOnOwnConnection(const Question &question, const std::atomic_boo
             text += question.noPasswordText;
         return fail(kErrCannotOpen, text);
     };
-    if (PQstatus(conn.get()) == CONNECTION_BAD)
-        return connectionFailure();
-
     // libpq leaves the timeout of a connection made step by step to its caller.
     Clock::time_point deadline = Clock::now() + std::chrono::seconds(kServerConnectTimeoutSeconds);
-    // False with the reason in result when the socket never got ready.
-    auto waited = [&](bool writing) {
-        switch (waitForSocket(conn.get(), writing, deadline, stop)) {
-        case Wait::Ready:
+    // False with the reason in result when the server never got ready.
+    auto ready = [&](ServerWait waited) {
+        switch (waited) {
+        case ServerWait::Ready:
             return true;
-        case Wait::Stopped:
+        case ServerWait::Stopped:
             fail(kErrCannotOpen, question.lostText);
             break;
-        case Wait::TimedOut:
+        case ServerWait::TimedOut:
             fail(kErrCannotOpen, question.timeoutText);
             break;
-        case Wait::Failed:
+        case ServerWait::Failed:
             connectionFailure();
             break;
         }
         return false;
     };
-    PostgresPollingStatusType step = PGRES_POLLING_WRITING;
-    while (step != PGRES_POLLING_OK) {
-        if (step == PGRES_POLLING_FAILED)
-            return connectionFailure();
-        if (!waited(step == PGRES_POLLING_WRITING))
-            return result;
-        step = PQconnectPoll(conn.get());
-    }
-
+    if (!ready(connectStepByStep(conn.get(), deadline, stop)))
+        return result;
     if (!PQsendQuery(conn.get(), kListColumns))
         return connectionFailure();
     deadline = Clock::now() + std::chrono::seconds(kServerConnectTimeoutSeconds);
-    while (PQisBusy(conn.get())) {
-        if (!waited(false))
-            return result;
-        if (!PQconsumeInput(conn.get()))
-            return connectionFailure();
-    }
+    if (!ready(awaitServerResult(conn.get(), deadline, stop)))
+        return result;
     QString table;
     QString columns;
     bool answered = false;

@@ -5,6 +5,7 @@
 #include "store/engine.h"
 #include "store/serverengine.h"
 #include "store/serverlike.h"
+#include "store/searchindexbuilder.h"
 
 #include <QList>
 #include <QPair>
@@ -15,6 +16,11 @@ namespace zettors
 
 namespace
 {
+
+// From this many rows (or pages, for a table never analysed) up, an opened
+// table's missing indexes are built in the background.
+constexpr double kBackgroundIndexRows = 100000;
+constexpr qint64 kBackgroundIndexPages = 5000;
 
 bool tableExists(Connection &db, const QString &table, bool &exists)
 {
@@ -78,16 +84,48 @@ bool ensureServerSnippetTable(Connection &db, const QString &table)
 namespace
 {
 
-// The index definitions of a table as the server prints them, by name.
-bool indexDefinitions(Connection &db, const QString &table, QList<QPair<QString, QString>> &out)
+// The index definitions of a table as the server prints them, by name; an
+// index whose concurrent build was stopped is unusable, and only named in
+// `unusable` when asked for.
+bool indexDefinitions(Connection &db, const QString &table, QList<QPair<QString, QString>> &out,
+                      QStringList *unusable = nullptr)
 {
     Statement query(db,
-                    QStringLiteral("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = "
-                                   "current_schema() AND tablename = ?"),
-                    {table});
-    while (query.next())
-        out.append({query.text(0), query.text(1)});
+                    QStringLiteral("SELECT c.relname, pg_get_indexdef(i.indexrelid), i.indisvalid "
+                                   "FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                                   "WHERE i.indrelid = to_regclass(?)"),
+                    {quoteIdentifier(table)});
+    while (query.next()) {
+        if (query.text(2) == QLatin1String("t"))
+            out.append({query.text(0), query.text(1)});
+        else if (unusable)
+            unusable->append(query.text(0));
+    }
     return query.isValid() && !query.hasError();
+}
+
+// Whether another session builds an index of the table right now (another
+// program that opened it, say): its unfinished index must not be taken for
+// the remains of a stopped build.
+bool indexBuildRunning(Connection &db, const QString &table)
+{
+    Statement query(db, QStringLiteral("SELECT 1 FROM pg_stat_progress_create_index WHERE relid = "
+                                       "to_regclass(?)"),
+                    {quoteIdentifier(table)});
+    return query.next();
+}
+
+// Whether a table has so many rows that building an index takes long.
+bool isLargeTable(Connection &db, const QString &table)
+{
+    // Estimates kept by VACUUM and ANALYZE; an unanalysed table has -1 rows.
+    Statement query(db, QStringLiteral("SELECT reltuples, relpages FROM pg_class WHERE oid = "
+                                       "to_regclass(?)"),
+                    {quoteIdentifier(table)});
+    if (!query.next())
+        return false;
+    const double rows = query.value(0).toDouble();
+    return rows >= kBackgroundIndexRows || (rows < 0 && query.integer(1) >= kBackgroundIndexPages);
 }
 
 QString findIndex(const QList<QPair<QString, QString>> &definitions, const QString &needle)
@@ -182,7 +220,7 @@ void forgetServerTableIndexes(Connection &db, const QString &table)
         session->foldingTables.remove(table);
 }
 
-bool ensureServerIndexes(Connection &db, const QString &table)
+bool ensureServerIndexes(Connection &db, const QString &table, const QString &backgroundConnString)
 {
     // The title order's collations; a server without ICU cannot order by
     // title, which its error message then says.
@@ -206,7 +244,8 @@ bool ensureServerIndexes(Connection &db, const QString &table)
             columns << query.columnName(i);
     }
     QList<QPair<QString, QString>> definitions;
-    if (!indexDefinitions(db, table, definitions))
+    QStringList unusable;
+    if (!indexDefinitions(db, table, definitions, &unusable))
         return false;
     auto has = [&columns](const char *column) { return columns.contains(QLatin1String(column)); };
     auto indexed = [&definitions](const QString &needle) {
@@ -217,6 +256,8 @@ bool ensureServerIndexes(Connection &db, const QString &table)
         QStringLiteral("ZTTYPE COLLATE \"C\" DESC NULLS LAST, ZTDATE DESC, ID DESC");
     const bool folding = has("ZTTYPE") && has("ZTDATE") && has("ZTHEAD") && has("ZTLINK");
     const bool trigrams = serverHasTrigrams(db);
+    // The indexes to make, built after the cheap parts below.
+    QStringList creates;
     // Superseded by the folded indexes, dropped once those stand.
     QStringList superseded;
     bool made = false; // a folded index, whose statistics the table lacks
@@ -227,16 +268,13 @@ bool ensureServerIndexes(Connection &db, const QString &table)
         const QString head = serverFoldedColumn(QStringLiteral("ZTHEAD"));
         const QString link = serverFoldedColumn(QStringLiteral("ZTLINK"));
         if (!indexed(foldedListNeedle())) {
-            if (!db.exec(QStringLiteral("CREATE INDEX ON %1 (%2, %3, %4) INCLUDE (ZTHEAD, ZTLINK) "
-                                        "WHERE %5")
-                             .arg(name, listKey, head, link, serverShortRowCondition())))
-                return false;
+            creates << QStringLiteral("ON %1 (%2, %3, %4) INCLUDE (ZTHEAD, ZTLINK) WHERE %5")
+                           .arg(name, listKey, head, link, serverShortRowCondition());
             made = true;
         }
-        if (!indexed(longRowsNeedle()) &&
-            !db.exec(QStringLiteral("CREATE INDEX ON %1 (%2) WHERE NOT %3")
-                         .arg(name, listKey, serverShortRowCondition())))
-            return false;
+        if (!indexed(longRowsNeedle()))
+            creates << QStringLiteral("ON %1 (%2) WHERE NOT %3")
+                           .arg(name, listKey, serverShortRowCondition());
         const QString old = findIndex(
             definitions,
             QStringLiteral("(zttype COLLATE \"C\" DESC NULLS LAST, ztdate DESC, id DESC) INCLUDE"));
@@ -254,13 +292,10 @@ bool ensureServerIndexes(Connection &db, const QString &table)
     } else if (has("ZTTYPE") && has("ZTDATE") && has("ZTHEAD") &&
                !indexed(QStringLiteral("(zttype COLLATE \"C\" DESC NULLS LAST, ztdate DESC"))) {
         // A table without links: the title rides along.
-        if (!db.exec(QStringLiteral("CREATE INDEX ON %1 (%2) INCLUDE (ZTHEAD)").arg(name, listKey)))
-            return false;
+        creates << QStringLiteral("ON %1 (%2) INCLUDE (ZTHEAD)").arg(name, listKey);
     }
-    if (has("ZTMD5") && has("ZTDATE") && !indexed(QStringLiteral("(ztmd5, ztdate"))) {
-        if (!db.exec(QStringLiteral("CREATE INDEX ON %1 (ZTMD5, ZTDATE, ID)").arg(name)))
-            return false;
-    }
+    if (has("ZTMD5") && has("ZTDATE") && !indexed(QStringLiteral("(ztmd5, ztdate")))
+        creates << QStringLiteral("ON %1 (ZTMD5, ZTDATE, ID)").arg(name);
     // Every change tells the programs that show the table (they LISTEN).
     // Made by the table's owner; another role that lacks the right works on
     // without it (its list refreshes at its own searches only).
@@ -302,27 +337,49 @@ bool ensureServerIndexes(Connection &db, const QString &table)
             if (!has(column))
                 continue;
             const QString lower = QString::fromLatin1(column).toLower();
-            if (!indexed(QStringLiteral("gin (%1 ").arg(lower)) &&
-                !db.exec(QStringLiteral("CREATE INDEX ON %1 USING gin (%2 gin_trgm_ops)")
-                             .arg(name, lower)))
-                return false;
+            if (!indexed(QStringLiteral("gin (%1 ").arg(lower)))
+                creates << QStringLiteral("ON %1 USING gin (%2 gin_trgm_ops)").arg(name, lower);
             if (!folding || !serverFoldsColumn(QLatin1String(column)) ||
                 indexed(foldedTrigramNeedle(qPrintable(lower))))
                 continue;
-            if (!db.exec(QStringLiteral("CREATE INDEX ON %1 USING gin (%2 gin_trgm_ops)")
-                             .arg(name, serverFoldedColumn(lower))))
-                return false;
+            creates << QStringLiteral("ON %1 USING gin (%2 gin_trgm_ops)")
+                           .arg(name, serverFoldedColumn(lower));
             made = true;
         }
     }
-    for (const QString &old : superseded) {
-        if (!db.exec(QStringLiteral("DROP INDEX ") + quoteIdentifier(old)))
+    if (creates.isEmpty() && superseded.isEmpty() && unusable.isEmpty()) {
+        if (made && !db.exec(QStringLiteral("ANALYZE ") + name))
             return false;
+        return true;
     }
+    if (!unusable.isEmpty() && indexBuildRunning(db, table))
+        return true; // the other build makes them
+    // A large table: built concurrently, which lets every program write to
+    // the table meanwhile (a plain build would hold their saves for
+    // minutes), in the background; searches use the indexes there are until
+    // then. The unusable remains of a stopped build go first.
+    const bool background =
+        !backgroundConnString.isEmpty() && !db.inTransaction() && isLargeTable(db, table);
+    const QString concurrently = background ? QStringLiteral("CONCURRENTLY ") : QString();
+    QStringList work;
+    for (const QString &old : unusable)
+        work << QStringLiteral("DROP INDEX %1IF EXISTS %2").arg(concurrently, quoteIdentifier(old));
+    for (const QString &index : creates)
+        work << QStringLiteral("CREATE INDEX %1%2").arg(concurrently, index);
+    for (const QString &old : superseded)
+        work << QStringLiteral("DROP INDEX %1%2").arg(concurrently, quoteIdentifier(old));
     // The planner knows how often a word occurs in the folded copies only
     // from their statistics; without them it takes every word for a rare one.
-    if (made && !db.exec(QStringLiteral("ANALYZE ") + name))
-        return false;
+    if (made)
+        work << QStringLiteral("ANALYZE ") + name;
+    if (background) {
+        requestServerIndexBuild(backgroundConnString, table, work);
+        return true;
+    }
+    for (const QString &statement : work) {
+        if (!db.exec(statement))
+            return false;
+    }
     return true;
 }
 

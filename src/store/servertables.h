@@ -15,8 +15,12 @@ bool ensureServerSnippetTable(Connection &db, const QString &table);
 // The list order's covering index (with the folded title and link), the
 // index of the rows too long for it, the digest index and, when the server
 // has pg_trgm, one trigram index per searched column; drops the indexes
-// these replace. False with db.error() on failure.
-bool ensureServerIndexes(Connection &db, const QString &table);
+// these replace. False with db.error() on failure. With a connection string,
+// a large table's missing indexes are built in the background on a
+// connection of their own (requestServerIndexBuild), and the searches use
+// the indexes there are until then.
+bool ensureServerIndexes(Connection &db, const QString &table,
+                         const QString &backgroundConnString = {});
 // The rows whose title, link and type fit in the list index; the others
 // have an index of their own.
 QString serverShortRowCondition();

@@ -320,10 +320,10 @@ qint64 addColumn(const ConnectionState &state, const QString &table, const QStri
     });
 }
 
-bool ensureSearchIndexes(Connection &db, const QString &table)
+bool ensureSearchIndexes(Connection &db, const QString &table, const QString &backgroundConnString)
 {
     if (db.isServer())
-        return ensureServerIndexes(db, table);
+        return ensureServerIndexes(db, table, backgroundConnString);
     const QStringList columns = columnNames(db, table);
     if (db.error().isError())
         return false;

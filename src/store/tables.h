@@ -67,7 +67,10 @@ bool ensureSnippetTable(Connection &db, const QString &table);
 // Creates, when missing, the indexes the title list query and the duplicate
 // scan use: (ZTTYPE, ZTDATE, ZTHEAD, ZTLINK) and (ZTMD5, ZTDATE). An index
 // whose columns the table lacks is left out. False with db.error() on failure.
-bool ensureSearchIndexes(Connection &db, const QString &table);
+// On a server, with backgroundConnString, a large table's indexes are built
+// in the background (see ensureServerIndexes).
+bool ensureSearchIndexes(Connection &db, const QString &table,
+                         const QString &backgroundConnString = {});
 // The names of the two indexes of a table.
 QString listIndexName(const QString &table);
 QString digestIndexName(const QString &table);
