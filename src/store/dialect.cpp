@@ -165,35 +165,43 @@ private:
         QVariantList arguments{foldedLike.isEmpty() ? likeArgument(pattern) : foldedLike};
         // A search of the text finds most of its rows there: tested first,
         // the shorter columns rarely need to be.
-        QStringList searched = columns;
-        std::stable_partition(searched.begin(), searched.end(), [](const QString &column) {
+        auto isText = [](const QString &column) {
             return column.compare(QLatin1String("ZTTEXT"), Qt::CaseInsensitive) == 0;
-        });
+        };
+        QStringList searched = columns;
+        std::stable_partition(searched.begin(), searched.end(), isText);
+        // A trigram in most of a column's rows costs its index more to read
+        // than the rows it rules out: the index looks up the rest of the
+        // word, and the rows it finds are checked below. Those checks cover
+        // every column: where the text is searched but not narrowed, its many
+        // rows would pay for what a title's or a link's lookup saves.
+        QStringList narrowers;
+        for (const QString &column : searched) {
+            narrowers.append(foldedLike.isEmpty()
+                                 ? narrowerTrigramPattern(pattern,
+                                                          serverColumnSample(db, table, column))
+                                 : QString());
+        }
+        if (!searched.isEmpty() && isText(searched.first()) && narrowers.first().isEmpty())
+            narrowers.fill(QString());
         QStringList terms;
         bool narrowed = false;
-        for (const QString &column : searched) {
-            const QString quoted = quoteColumn(column);
+        for (qsizetype i = 0; i < searched.size(); ++i) {
+            const QString quoted = quoteColumn(searched.at(i));
             if (!foldedLike.isEmpty()) {
                 terms.append(serverFoldedColumn(quoted) + QStringLiteral(" LIKE ?1"));
-                continue;
-            }
-            // A trigram in most of the column's rows costs the index more to
-            // read than the rows it rules out: the index looks up the rest
-            // of the word, and the rows it finds are checked below.
-            const QString narrower =
-                narrowerTrigramPattern(pattern, serverColumnSample(db, table, column));
-            if (narrower.isEmpty()) {
+            } else if (narrowers.at(i).isEmpty()) {
                 terms.append(likeCondition(quoted, 1, pattern));
-                continue;
+            } else {
+                const QVariant argument = likeArgument(narrowers.at(i));
+                qsizetype parameter = arguments.indexOf(argument, 1);
+                if (parameter < 0) {
+                    arguments.append(argument);
+                    parameter = arguments.size() - 1;
+                }
+                terms.append(likeCondition(quoted, int(parameter) + 1, narrowers.at(i)));
+                narrowed = true;
             }
-            const QVariant argument = likeArgument(narrower);
-            qsizetype parameter = arguments.indexOf(argument, 1);
-            if (parameter < 0) {
-                arguments.append(argument);
-                parameter = arguments.size() - 1;
-            }
-            terms.append(likeCondition(quoted, int(parameter) + 1, narrower));
-            narrowed = true;
         }
         QString condition = terms.join(QStringLiteral(" OR "));
         if (narrowed) {
