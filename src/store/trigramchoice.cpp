@@ -39,6 +39,8 @@ constexpr size_t kMaxCuts = 6;
 // The characters a trigram index makes trigrams of: letters and digits.
 bool isWordCharacter(char32_t c)
 {
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     return QChar::isLetterOrNumber(c);
 }
 
@@ -72,7 +74,7 @@ using Rows = std::vector<uint32_t>; // indexes into the sample, ascending
 const Rows &holdingTrigram(const TextSample &sample, const std::u32string &trigram)
 {
     static const Rows none;
-    const auto found = sample.trigramValues.find(utf8(trigram));
+    const auto found = sample.trigramValues.find(trigramKey(trigram[0], trigram[1], trigram[2]));
     return found == sample.trigramValues.end() ? none : found->second;
 }
 
@@ -183,13 +185,30 @@ QString narrowerTrigramPattern(const QString &pattern, const TextSample &sample)
 void indexTextSample(TextSample &sample)
 {
     sample.trigramValues.clear();
+    sample.trigramValues.reserve(sample.values.size() * 8);
+    // The code points of a value, and whether each is a letter or digit.
+    // The values are valid UTF-8 (made from QStrings).
+    std::vector<char32_t> codes;
+    std::vector<bool> word;
     for (uint32_t v = 0; v < uint32_t(sample.values.size()); ++v) {
-        const std::u32string value = QString::fromStdString(sample.values[v]).toStdU32String();
-        for (size_t i = 0; i + 3 <= value.size(); ++i) {
-            if (!isWordCharacter(value[i]) || !isWordCharacter(value[i + 1]) ||
-                !isWordCharacter(value[i + 2]))
+        const std::string &value = sample.values[v];
+        codes.clear();
+        word.clear();
+        for (size_t at = 0; at < value.size();) {
+            const auto lead = static_cast<unsigned char>(value[at]);
+            const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+            for (size_t i = 1; i < length && at + i < value.size(); ++i)
+                code = (code << 6) | (static_cast<unsigned char>(value[at + i]) & 0x3F);
+            codes.push_back(code);
+            word.push_back(isWordCharacter(code));
+            at += length;
+        }
+        for (size_t i = 0; i + 3 <= codes.size(); ++i) {
+            if (!word[i] || !word[i + 1] || !word[i + 2])
                 continue;
-            std::vector<uint32_t> &rows = sample.trigramValues[utf8(value.substr(i, 3))];
+            std::vector<uint32_t> &rows =
+                sample.trigramValues[trigramKey(codes[i], codes[i + 1], codes[i + 2])];
             if (rows.empty() || rows.back() != v)
                 rows.push_back(v);
         }

@@ -25,10 +25,16 @@ inline constexpr double kTrigramChoiceMinimumRows = 100000;
 struct TextSample {
     std::vector<std::string> values;
     double tableRows = 0;
-    // For each trigram of letters and digits (UTF-8), the values holding it,
-    // in order: filled by indexTextSample.
-    std::unordered_map<std::string, std::vector<uint32_t>> trigramValues;
+    // For each trigram of letters and digits (trigramKey), the values
+    // holding it, in order: filled by indexTextSample.
+    std::unordered_map<uint64_t, std::vector<uint32_t>> trigramValues;
 };
+
+// Three code points in one number.
+inline uint64_t trigramKey(char32_t a, char32_t b, char32_t c)
+{
+    return (uint64_t(a) << 42) | (uint64_t(b) << 21) | uint64_t(c);
+}
 
 // Fills the sample's trigramValues, once for all the searches it serves.
 void indexTextSample(TextSample &sample);
