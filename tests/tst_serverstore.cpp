@@ -37,6 +37,27 @@ namespace
 
 const QDateTime kNow(QDate(2024, 5, 6), QTime(7, 8, 9));
 
+// Leaves a server table with its identity's index and the list index an
+// earlier version made, which refused long links.
+bool withOlderListIndex(Connection &c, const QString &table)
+{
+    QStringList made;
+    {
+        Statement names(c, "SELECT indexname FROM pg_indexes WHERE tablename = ? AND indexname "
+                           "<> ?",
+                        {table, table + "_id_key"});
+        while (names.next())
+            made << names.text(0);
+    }
+    for (const QString &name : made) {
+        if (!c.exec("DROP INDEX " + quoteIdentifier(name)))
+            return false;
+    }
+    return c.exec("CREATE INDEX ON " + quoteIdentifier(table) +
+                  " (ZTTYPE COLLATE \"C\" DESC NULLS LAST, ZTDATE DESC, ID DESC) INCLUDE "
+                  "(ZTHEAD, ZTLINK)");
+}
+
 QStringList titles(const TitleQueryResult &result)
 {
     QStringList out;
@@ -248,15 +269,7 @@ private slots:
                 out << q.text(0);
             return out.join('\n');
         };
-        Statement names(c, "SELECT indexname FROM pg_indexes WHERE tablename = 'older' AND "
-                           "indexname <> 'older_id_key'");
-        QStringList made;
-        while (names.next())
-            made << names.text(0);
-        for (const QString &name : made)
-            QVERIFY(c.exec("DROP INDEX " + quoteIdentifier(name)));
-        QVERIFY(c.exec("CREATE INDEX ON older (ZTTYPE COLLATE \"C\" DESC NULLS LAST, ZTDATE DESC, "
-                       "ID DESC) INCLUDE (ZTHEAD, ZTLINK)"));
+        QVERIFY(withOlderListIndex(c, "older"));
         QVERIFY(c.exec("CREATE INDEX ON older USING gin (zthead gin_trgm_ops)"));
         QVERIFY(c.exec("CREATE INDEX ON older USING gin (ztlink gin_trgm_ops)"));
         QVERIFY(c.exec("INSERT INTO older (ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK) VALUES "
@@ -300,15 +313,7 @@ private slots:
         EngineStore db("server", "bigolder");
         QVERIFY(db.ready());
         Connection c(db.conn().connString);
-        Statement names(c, "SELECT indexname FROM pg_indexes WHERE tablename = 'bigolder' AND "
-                           "indexname <> 'bigolder_id_key'");
-        QStringList made;
-        while (names.next())
-            made << names.text(0);
-        for (const QString &name : made)
-            QVERIFY(c.exec("DROP INDEX " + quoteIdentifier(name)));
-        QVERIFY(c.exec("CREATE INDEX ON bigolder (ZTTYPE COLLATE \"C\" DESC NULLS LAST, ZTDATE "
-                       "DESC, ID DESC) INCLUDE (ZTHEAD, ZTLINK)"));
+        QVERIFY(withOlderListIndex(c, "bigolder"));
         QVERIFY(c.exec("INSERT INTO bigolder (ZTHEAD, ZTTEXT, ZTTYPE, ZTDATE, ZTLINK, ZTMD5) "
                        "SELECT CASE WHEN i % 1000 = 0 THEN 'Quarterly report ' ELSE 'note ' END "
                        "|| i, 'body ' || i, '', timestamp '2024-01-01' + i * interval '1 second', "

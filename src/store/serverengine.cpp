@@ -1,6 +1,7 @@
 #include "store/serverengine.h"
 
 #include "startup/bilingual.h"
+#include "store/serverwait.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -117,14 +118,8 @@ QList<std::pair<QByteArray, QByteArray>> parametersWith(const ServerAddress &add
 PGconn *connectWith(const ServerAddress &address, const QString &password)
 {
     const QList<std::pair<QByteArray, QByteArray>> parameters = parametersWith(address, password);
-    std::vector<const char *> keys, values;
-    for (const auto &[key, value] : parameters) {
-        keys.push_back(key.constData());
-        values.push_back(value.constData());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    return PQconnectdbParams(keys.data(), values.data(), 0);
+    const LibpqParameters arrays(parameters);
+    return PQconnectdbParams(arrays.keys(), arrays.values(), 0);
 }
 
 } // namespace

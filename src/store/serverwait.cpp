@@ -1,7 +1,6 @@
 #include "store/serverwait.h"
 
 #include <algorithm>
-#include <vector>
 
 #include <cerrno>
 #include <poll.h>
@@ -17,17 +16,21 @@ constexpr int kSliceMilliseconds = 100;
 
 } // namespace
 
+LibpqParameters::LibpqParameters(const QList<std::pair<QByteArray, QByteArray>> &pairs)
+{
+    for (const auto &[key, value] : pairs) {
+        m_keys.push_back(key.constData());
+        m_values.push_back(value.constData());
+    }
+    m_keys.push_back(nullptr);
+    m_values.push_back(nullptr);
+}
+
 OwnServerConnection startServerConnection(
     const QList<std::pair<QByteArray, QByteArray>> &parameters)
 {
-    std::vector<const char *> keys, values;
-    for (const auto &[key, value] : parameters) {
-        keys.push_back(key.constData());
-        values.push_back(value.constData());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    return OwnServerConnection(PQconnectStartParams(keys.data(), values.data(), 0), PQfinish);
+    const LibpqParameters arrays(parameters);
+    return OwnServerConnection(PQconnectStartParams(arrays.keys(), arrays.values(), 0), PQfinish);
 }
 
 ServerWait waitForServerSocket(PGconn *conn, bool writing,

@@ -12,11 +12,26 @@
 #include <chrono>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace zettors
 {
 
 enum class ServerWait { Ready, Stopped, TimedOut, Failed };
+
+// libpq's null-terminated keyword and value arrays for keyword/value pairs,
+// valid while the pairs are.
+class LibpqParameters final
+{
+public:
+    explicit LibpqParameters(const QList<std::pair<QByteArray, QByteArray>> &pairs);
+    const char *const *keys() const { return m_keys.data(); }
+    const char *const *values() const { return m_values.data(); }
+
+private:
+    std::vector<const char *> m_keys;
+    std::vector<const char *> m_values;
+};
 
 using OwnServerConnection = std::unique_ptr<PGconn, void (*)(PGconn *)>;
 // Starts a connection with libpq's keyword/value pairs, to be driven by
