@@ -163,18 +163,15 @@ private:
                      bool oldestFirst, int limit) const
     {
         QVariantList arguments{foldedLike.isEmpty() ? likeArgument(pattern) : foldedLike};
-        // A search of the text finds most of its rows there: tested first,
-        // the shorter columns rarely need to be.
-        auto isText = [](const QString &column) {
-            return column.compare(QLatin1String("ZTTEXT"), Qt::CaseInsensitive) == 0;
-        };
-        QStringList searched = columns;
-        std::stable_partition(searched.begin(), searched.end(), isText);
         // A trigram in most of a column's rows costs its index more to read
         // than the rows it rules out: the index looks up the rest of the
         // word, and the rows it finds are checked below. Those checks cover
         // every column: where the text is searched but not narrowed, its many
         // rows would pay for what a title's or a link's lookup saves.
+        auto isText = [](const QString &column) {
+            return column.compare(QLatin1String("ZTTEXT"), Qt::CaseInsensitive) == 0;
+        };
+        QStringList searched = columns;
         QStringList narrowers;
         for (const QString &column : searched) {
             narrowers.append(foldedLike.isEmpty()
@@ -182,8 +179,41 @@ private:
                                                           serverColumnSample(db, table, column))
                                  : QString());
         }
-        if (!searched.isEmpty() && isText(searched.first()) && narrowers.first().isEmpty())
+        const qsizetype text =
+            std::find_if(searched.begin(), searched.end(), isText) - searched.begin();
+        if (text < searched.size() && narrowers.at(text).isEmpty()) {
             narrowers.fill(QString());
+        } else if (text > 0 && text < searched.size()) {
+            // The rows the narrowed text finds are tested there first: the
+            // shorter columns then rarely need to be. (Elsewhere the title
+            // comes first, which spares reading a long text that is stored
+            // apart.)
+            searched.move(text, 0);
+            narrowers.move(text, 0);
+        }
+        // The number of a parameter with this value, added when new.
+        auto parameterFor = [&arguments](const QVariant &value) {
+            qsizetype at = arguments.indexOf(value);
+            if (at < 0) {
+                arguments.append(value);
+                at = arguments.size() - 1;
+            }
+            return int(at) + 1;
+        };
+        // A value holding the pattern in lower case matches it: a plain LIKE
+        // finds those several times faster than the regular expression, and
+        // most text has its words in lower case. (Empty for a pattern with
+        // letters that have other forms beyond ASCII, or classes.)
+        auto orLowerCase = [&](const QString &column, const QString &like,
+                               const QString &condition, bool asFunction) {
+            const QString lower = likeToServerFoldedLike(like);
+            if (lower.isEmpty() || !likeToServerLike(like).isEmpty())
+                return condition;
+            const QString test = asFunction ? QStringLiteral("pg_catalog.textlike(%1, ?%2)")
+                                            : QStringLiteral("%1 LIKE ?%2");
+            return QStringLiteral("(%1 OR %2)")
+                .arg(test.arg(column).arg(parameterFor(lower)), condition);
+        };
         QStringList terms;
         bool narrowed = false;
         for (qsizetype i = 0; i < searched.size(); ++i) {
@@ -193,13 +223,10 @@ private:
             } else if (narrowers.at(i).isEmpty()) {
                 terms.append(likeCondition(quoted, 1, pattern));
             } else {
-                const QVariant argument = likeArgument(narrowers.at(i));
-                qsizetype parameter = arguments.indexOf(argument, 1);
-                if (parameter < 0) {
-                    arguments.append(argument);
-                    parameter = arguments.size() - 1;
-                }
-                terms.append(likeCondition(quoted, int(parameter) + 1, narrowers.at(i)));
+                const QString &narrower = narrowers.at(i);
+                const QString lookup =
+                    likeCondition(quoted, parameterFor(likeArgument(narrower)), narrower);
+                terms.append(orLowerCase(quoted, narrower, lookup, false));
                 narrowed = true;
             }
         }
@@ -208,11 +235,13 @@ private:
             // The whole pattern, written as function calls, which no index
             // takes for its lookup: the server checks it on the rows found.
             const QString function = likeToServerLike(pattern).isEmpty()
-                                         ? QStringLiteral("pg_catalog.textregexeq")
-                                         : QStringLiteral("pg_catalog.textlike");
+                                         ? QStringLiteral("pg_catalog.textregexeq(%1, ?1)")
+                                         : QStringLiteral("pg_catalog.textlike(%1, ?1)");
             QStringList exact;
-            for (const QString &column : searched)
-                exact.append(QStringLiteral("%1(%2, ?1)").arg(function, quoteColumn(column)));
+            for (const QString &column : searched) {
+                const QString quoted = quoteColumn(column);
+                exact.append(orLowerCase(quoted, pattern, function.arg(quoted), true));
+            }
             condition = QStringLiteral("(%1) AND (%2)")
                             .arg(condition, exact.join(QStringLiteral(" OR ")));
         }
