@@ -24,8 +24,7 @@ std::string folded(const QString &text)
 
 // 2,000 rows drawn from a table of `tableRows`: the first rows hold the
 // texts of `held`, as many rows as each says, the others only a number.
-TextSample sample(const QList<QPair<QString, int>> &held, double tableRows = 1e7,
-                  int count = 2000)
+TextSample sample(const QList<QPair<QString, int>> &held, double tableRows = 1e7, int count = 2000)
 {
     TextSample out;
     out.tableRows = tableRows;
@@ -67,14 +66,12 @@ private slots:
         const Held quality = {{"quality", 1500}, {"quasarite", 2}};
         QTest::newRow("a common trigram left out")
             << "%quasarite%" << quality << 1e7 << "%uasarite%";
-        QTest::newRow("keyword in capitals")
-            << "%QUASARITE%" << quality << 1e7 << "%uasarite%";
-        QTest::newRow("common at the end") << "%zebraqua%" << Held{{"quality", 1500},
-                                                                    {"zebraqua", 2}}
-                                           << 1e7 << "%zebraqu%";
+        QTest::newRow("keyword in capitals") << "%QUASARITE%" << quality << 1e7 << "%uasarite%";
+        QTest::newRow("common at the end")
+            << "%zebraqua%" << Held{{"quality", 1500}, {"zebraqua", 2}} << 1e7 << "%zebraqu%";
         QTest::newRow("the rest of the word in many rows")
-            << "%quasarite%" << Held{{"quality", 1500}, {"guasarite", 100}, {"quasarite", 2}}
-            << 1e7 << "";
+            << "%quasarite%" << Held{{"quality", 1500}, {"guasarite", 100}, {"quasarite", 2}} << 1e7
+            << "";
         QTest::newRow("the keyword in more rows than a list holds")
             << "%quasarite%" << Held{{"quality", 1500}, {"quasarite", 20}} << 1e7 << "";
         QTest::newRow("nothing common")
@@ -83,13 +80,10 @@ private slots:
         QTest::newRow("a common word beside a rare one")
             << "%quality%zebra%" << Held{{"quality", 1500}, {"zebra", 3}} << 1e7 << "%zebra%";
         QTest::newRow("a common word split off by a wildcard")
-            << "%qua_sarite%" << Held{{"quality", 1500}, {"quaxsarite", 2}} << 1e7
-            << "%sarite%";
+            << "%qua_sarite%" << Held{{"quality", 1500}, {"quaxsarite", 2}} << 1e7 << "%sarite%";
         QTest::newRow("a common word split off by punctuation")
-            << "%qua-sarite%" << Held{{"quality", 1500}, {"qua-sarite", 2}} << 1e7
-            << "%sarite%";
-        QTest::newRow("a class ends the run")
-            << "%quasar[ie]te%" << quality << 1e7 << "%uasar%";
+            << "%qua-sarite%" << Held{{"quality", 1500}, {"qua-sarite", 2}} << 1e7 << "%sarite%";
+        QTest::newRow("a class ends the run") << "%quasar[ie]te%" << quality << 1e7 << "%uasar%";
         QTest::newRow("Chinese") << "%笔记本电脑%" << Held{{"笔记本", 1500}, {"笔记本电脑", 2}}
                                  << 1e7 << "%记本电脑%";
         QTest::newRow("a small table") << "%quasarite%" << quality << 50000.0 << "";
@@ -119,8 +113,8 @@ private slots:
     void narrowerMatchesEverythingTheKeywordMatches()
     {
         QRandomGenerator random(20270103);
-        const QStringList pieces = {"q", "u", "a", "s", "r", "i", "t", "e", "Q", "A",
-                                    "%", "_", " ", "-", "[ae]", "ſ"};
+        const QStringList pieces = {"q", "u", "a", "s", "r", "i", "t",    "e",
+                                    "Q", "A", "%", "_", " ", "-", "[ae]", "ſ"};
         const QStringList letters = {"q", "u", "a", "s", "r", "i", "t", "e", " "};
         auto randomFrom = [&random](const QStringList &from, int length) {
             QString out;
@@ -144,9 +138,8 @@ private slots:
             }
             indexTextSample(values);
             for (int k = 0; k < 20; ++k) {
-                const QString keyword =
-                    randomFrom(pieces, 2) + words.at(int(random.bounded(2))) +
-                    randomFrom(pieces, 3 + int(random.bounded(6)));
+                const QString keyword = randomFrom(pieces, 2) + words.at(int(random.bounded(2))) +
+                                        randomFrom(pieces, 3 + int(random.bounded(6)));
                 const QString pattern = "%" + keyword + "%";
                 const QString narrower = narrowerTrigramPattern(pattern, values);
                 if (narrower.isEmpty())

@@ -145,8 +145,8 @@ public:
         const QString foldedLike = likeToServerFoldedLike(pattern);
         if (std::all_of(columns.begin(), columns.end(), serverFoldsColumn) &&
             hasTrigramRun(foldedLike)) {
-            BoundSql folded = listSql(db, table, columns, pattern, foldedLike, byTitle, oldestFirst,
-                                      limit);
+            BoundSql folded =
+                listSql(db, table, columns, pattern, foldedLike, byTitle, oldestFirst, limit);
             if (readsListIndexAlone(db, folded))
                 return folded;
         }
@@ -163,34 +163,12 @@ private:
                      bool oldestFirst, int limit) const
     {
         QVariantList arguments{foldedLike.isEmpty() ? likeArgument(pattern) : foldedLike};
-        // A trigram in most of a column's rows costs its index more to read
-        // than the rows it rules out: the index looks up the rest of the
-        // word, and the rows it finds are checked below. Those checks cover
-        // every column: where the text is searched but not narrowed, its many
-        // rows would pay for what a title's or a link's lookup saves.
-        auto isText = [](const QString &column) {
-            return column.compare(QLatin1String("ZTTEXT"), Qt::CaseInsensitive) == 0;
-        };
         QStringList searched = columns;
         QStringList narrowers;
-        for (const QString &column : searched) {
-            narrowers.append(foldedLike.isEmpty()
-                                 ? narrowerTrigramPattern(pattern,
-                                                          serverColumnSample(db, table, column))
-                                 : QString());
-        }
-        const qsizetype text =
-            std::find_if(searched.begin(), searched.end(), isText) - searched.begin();
-        if (text < searched.size() && narrowers.at(text).isEmpty()) {
-            narrowers.fill(QString());
-        } else if (text > 0 && text < searched.size()) {
-            // The rows the narrowed text finds are tested there first: the
-            // shorter columns then rarely need to be. (Elsewhere the title
-            // comes first, which spares reading a long text that is stored
-            // apart.)
-            searched.move(text, 0);
-            narrowers.move(text, 0);
-        }
+        if (foldedLike.isEmpty())
+            chooseLookups(db, table, pattern, searched, narrowers);
+        else
+            narrowers.resize(searched.size());
         // The number of a parameter with this value, added when new.
         auto parameterFor = [&arguments](const QVariant &value) {
             qsizetype at = arguments.indexOf(value);
@@ -204,8 +182,8 @@ private:
         // finds those several times faster than the regular expression, and
         // most text has its words in lower case. (Empty for a pattern with
         // letters that have other forms beyond ASCII, or classes.)
-        auto orLowerCase = [&](const QString &column, const QString &like,
-                               const QString &condition, bool asFunction) {
+        auto orLowerCase = [&](const QString &column, const QString &like, const QString &condition,
+                               bool asFunction) {
             const QString lower = likeToServerFoldedLike(like);
             if (lower.isEmpty() || !likeToServerLike(like).isEmpty())
                 return condition;
@@ -242,8 +220,8 @@ private:
                 const QString quoted = quoteColumn(column);
                 exact.append(orLowerCase(quoted, pattern, function.arg(quoted), true));
             }
-            condition = QStringLiteral("(%1) AND (%2)")
-                            .arg(condition, exact.join(QStringLiteral(" OR ")));
+            condition =
+                QStringLiteral("(%1) AND (%2)").arg(condition, exact.join(QStringLiteral(" OR ")));
         }
         // The list index holds the rows short enough for an index entry; the
         // few longer ones have an index of their own. Each part stops at the
@@ -262,6 +240,40 @@ private:
                 arguments};
     }
 
+    // Per searched column, the narrower pattern its trigram index looks up
+    // (empty: the whole pattern), with the text moved first when it is
+    // narrowed.
+    static void chooseLookups(Connection &db, const QString &table, const QString &pattern,
+                              QStringList &searched, QStringList &narrowers)
+    {
+        // A trigram in most of a column's rows costs its index more to read
+        // than the rows it rules out: the index looks up the rest of the
+        // word, and the rows it finds are checked against the whole pattern.
+        // Those checks cover every column: where the text is searched but
+        // not narrowed, its many rows would pay for what a title's or a
+        // link's lookup saves.
+        for (const QString &column : searched)
+            narrowers.append(
+                narrowerTrigramPattern(pattern, serverColumnSample(db, table, column)));
+        auto isText = [](const QString &column) {
+            return column.compare(QLatin1String("ZTTEXT"), Qt::CaseInsensitive) == 0;
+        };
+        const qsizetype text =
+            std::find_if(searched.begin(), searched.end(), isText) - searched.begin();
+        if (text == searched.size())
+            return;
+        if (narrowers.at(text).isEmpty()) {
+            narrowers.fill(QString());
+        } else if (text > 0) {
+            // The rows the narrowed text finds are tested there first: the
+            // shorter columns then rarely need to be. (Elsewhere the title
+            // comes first, which spares reading a long text that is stored
+            // apart.)
+            searched.move(text, 0);
+            narrowers.move(text, 0);
+        }
+    }
+
     // Whether the server's plan reads the short rows from the list index
     // alone (the first scan of its plan), where the folded copies are stored.
     static bool readsListIndexAlone(Connection &db, const BoundSql &query)
@@ -271,7 +283,8 @@ private:
             const QString line = plan.text(0);
             if (line.contains(QLatin1String("Index Only Scan")))
                 return true;
-            if (line.contains(QLatin1String(" Scan ")) && !line.contains(QLatin1String("Subquery Scan")))
+            if (line.contains(QLatin1String(" Scan ")) &&
+                !line.contains(QLatin1String("Subquery Scan")))
                 return false;
         }
         return false;

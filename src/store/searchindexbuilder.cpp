@@ -172,8 +172,8 @@ void requestServerIndexBuild(const QString &connString, const QString &table,
     // than the server's default of 64 MB; only this connection gets it.
     QStringList work{QStringLiteral("SET maintenance_work_mem = '512MB'")};
     work += statements;
-    builder().request({connString, table,
-                       serverConnectParameters(parseServerConnString(connString)), work});
+    builder().request(
+        {connString, table, serverConnectParameters(parseServerConnString(connString)), work});
 }
 
 bool waitForSearchIndexBuilds(int timeoutMilliseconds)

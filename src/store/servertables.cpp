@@ -3,9 +3,9 @@
 #include "startup/bilingual.h"
 #include "store/dialect.h"
 #include "store/engine.h"
+#include "store/searchindexbuilder.h"
 #include "store/serverengine.h"
 #include "store/serverlike.h"
-#include "store/searchindexbuilder.h"
 
 #include <QList>
 #include <QPair>
@@ -109,8 +109,9 @@ bool indexDefinitions(Connection &db, const QString &table, QList<QPair<QString,
 // the remains of a stopped build.
 bool indexBuildRunning(Connection &db, const QString &table)
 {
-    Statement query(db, QStringLiteral("SELECT 1 FROM pg_stat_progress_create_index WHERE relid = "
-                                       "to_regclass(?)"),
+    Statement query(db,
+                    QStringLiteral("SELECT 1 FROM pg_stat_progress_create_index WHERE relid = "
+                                   "to_regclass(?)"),
                     {quoteIdentifier(table)});
     return query.next();
 }
@@ -119,8 +120,9 @@ bool indexBuildRunning(Connection &db, const QString &table)
 bool isLargeTable(Connection &db, const QString &table)
 {
     // Estimates kept by VACUUM and ANALYZE; an unanalysed table has -1 rows.
-    Statement query(db, QStringLiteral("SELECT reltuples, relpages FROM pg_class WHERE oid = "
-                                       "to_regclass(?)"),
+    Statement query(db,
+                    QStringLiteral("SELECT reltuples, relpages FROM pg_class WHERE oid = "
+                                   "to_regclass(?)"),
                     {quoteIdentifier(table)});
     if (!query.next())
         return false;

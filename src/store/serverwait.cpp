@@ -26,8 +26,8 @@ LibpqParameters::LibpqParameters(const QList<std::pair<QByteArray, QByteArray>> 
     m_values.push_back(nullptr);
 }
 
-OwnServerConnection startServerConnection(
-    const QList<std::pair<QByteArray, QByteArray>> &parameters)
+OwnServerConnection
+startServerConnection(const QList<std::pair<QByteArray, QByteArray>> &parameters)
 {
     const LibpqParameters arrays(parameters);
     return OwnServerConnection(PQconnectStartParams(arrays.keys(), arrays.values(), 0), PQfinish);

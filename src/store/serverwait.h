@@ -36,8 +36,8 @@ private:
 using OwnServerConnection = std::unique_ptr<PGconn, void (*)(PGconn *)>;
 // Starts a connection with libpq's keyword/value pairs, to be driven by
 // connectStepByStep; null when libpq had no memory for it.
-OwnServerConnection startServerConnection(
-    const QList<std::pair<QByteArray, QByteArray>> &parameters);
+OwnServerConnection
+startServerConnection(const QList<std::pair<QByteArray, QByteArray>> &parameters);
 
 // Until the connection's socket can be read (or written), the deadline
 // passes or stop is set.

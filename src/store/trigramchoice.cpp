@@ -92,7 +92,8 @@ QString narrowerTrigramPattern(const QString &pattern, const TextSample &sample)
     if (sample.values.size() < kMinimumValues || sample.tableRows < kTrigramChoiceMinimumRows)
         return {};
     const QByteArray patternUtf8 = pattern.toUtf8();
-    const LikePattern compiled(std::string_view(patternUtf8.constData(), size_t(patternUtf8.size())));
+    const LikePattern compiled(
+        std::string_view(patternUtf8.constData(), size_t(patternUtf8.size())));
     const std::vector<std::u32string> words = trigramWords(compiled);
     size_t trigramCount = 0;
     for (const std::u32string &word : words)
